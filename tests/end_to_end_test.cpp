@@ -122,6 +122,10 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       {"trailing text after the fourth number", "0 0 3 4 and more\n", "", full_run("5.00"), "", 0},
       {"identical points", "-5 5 -5 5\n", "", full_run("0.00"), "", 0},
       {"rounded in single precision", "0 0 86 51\n", "", full_run("99.99"), "", 0},
+      // Exactly 576.125 in single precision, halfway between two results: glibc and the MinGW-w64
+      // formatter that the Windows build links (not msvcrt's) both round the tie to even.
+      {"halfway, rounded to even on Linux and Windows", "0 0 576 12\n", "", full_run("576.12"), "",
+       0},
       {"largest in-range distance", "0 0 2147483647 2147483647\n", "", full_run("3037000448.00"),
        "", 0},
       {"farther apart than 32 bits hold", "-2147483648 0 2147483647 0\n", "",

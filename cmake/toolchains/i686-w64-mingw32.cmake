@@ -1,0 +1,26 @@
+# 32-bit Windows console programs, built with Debian's MinGW-w64 cross compiler
+# (package g++-mingw-w64-i686) and run under Wine when it is installed.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+# The posix-threads variant: the win32 one lacks std::mutex, which GoogleTest needs.
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# SSE2 arithmetic: no 80-bit x87 intermediate can round a result twice.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# The C++ runtime goes into each program, so that it runs on a Windows with nothing installed.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+find_program(WINE_PROGRAM wine)
+if(WINE_PROGRAM)
+  # Wine's prefix stays inside the build folder, its chatter off and its add-on installers away.
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+      ${WINE_PROGRAM})
+endif()

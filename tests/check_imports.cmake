@@ -1,0 +1,27 @@
+# Checks that a Windows program is a 32-bit console program that needs nothing but Windows' own
+# DLLs. Run as: cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}")
+endif()
+
+foreach(expected "file format pei-i386" "Magic[ \t]+010b[ \t]+\\(PE32\\)"
+                 "Subsystem[ \t]+00000003[ \t]+\\(Windows CUI\\)")
+  if(NOT headers MATCHES "${expected}")
+    message(FATAL_ERROR "${PROGRAM} is not a 32-bit console program: no '${expected}'")
+  endif()
+endforeach()
+
+set(windows_own KERNEL32.dll msvcrt.dll USER32.dll ADVAPI32.dll ntdll.dll)
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  if(NOT dll IN_LIST windows_own)
+    message(FATAL_ERROR "${PROGRAM} needs ${dll}, which a fresh Windows does not have")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()
+if(NOT imports)
+  message(FATAL_ERROR "no import table found in ${PROGRAM}")
+endif()
