@@ -15,7 +15,8 @@ namespace {
 
 constexpr int ending_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT};
 
-// Only a signal handler needs these, and it can reach nothing else.
+// At file scope because a signal handler can reach nothing else: the modes it puts back, and
+// the handlers that were there before ours.
 termios terminal_as_found{};
 struct sigaction handler_before[std::size(ending_signals)]{};
 
