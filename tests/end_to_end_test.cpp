@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -26,6 +31,7 @@ std::string program_command;
 
 constexpr std::string_view set_prompt = "Enter a coordinate set\n";
 constexpr std::string_view result = "The distance between the two points is: ";
+constexpr std::string_view own_pause = "Press any key to continue . . . \n";
 
 // The whole dialogue: both sets, then the result line.
 std::string full_run(std::string_view distance) {
@@ -58,40 +64,186 @@ std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status;
+// What the program's standard input is.
+enum class Input {
+  file,           // the row's input
+  never_arrives,  // a pipe that stays open and empty
+  directory,
+  write_only,  // the row's input, opened for writing only
+  closed,
 };
 
-Outcome run_program(std::string_view input, std::string_view arguments) {
+// What its standard output is.
+enum class Output {
+  file,
+  full_device,
+  closed,
+  reader_gone,                  // a pipe whose reader has closed it
+  reader_gone_sigpipe_ignored,  // the same, with SIGPIPE ignored as the parent left it
+};
+
+// The host's command processor, as the program finds it.
+enum class Host { as_installed, no_command_processor };
+
+struct Outcome {
+  std::string out;  // only where standard output is a file
+  std::string err;
+  int status;  // as a shell gives it: 128 + the signal's number where one ended the program
+};
+
+struct Files {
+  std::filesystem::path in;
+  std::filesystem::path out;
+  std::filesystem::path err;
+};
+
+Files files_for_this_run() {
   const std::string stem = "end-to-end-" + std::to_string(getpid());
-  const std::filesystem::path in = stem + ".in", out = stem + ".out", err = stem + ".err";
-  std::ofstream(in, std::ios::binary) << input;
-  std::string command = program_command;
-  command.append(" ").append(arguments);
-  command.append(" <").append(in.string()).append(" >").append(out.string());
-  command.append(" 2>").append(err.string());
-  const int raw_status = std::system(command.c_str());
-#ifdef _WIN32
-  const int status = raw_status;
-#else
-  const int status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;
-#endif
-  Outcome outcome{read_file(out), read_file(err), status};
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return outcome;
+  return {stem + ".in", stem + ".out", stem + ".err"};
 }
 
-// What the host's pause writes after the program's own bytes.
-void expect_pause_output(std::string_view rest) {
 #ifdef _WIN32
-  // The host's command processor has words of its own; only its presence is ours to check.
-  EXPECT_FALSE(rest.empty());
+// The host's command processor sets up the program's streams; Wine can show a full device.
+std::optional<Outcome> run_program(std::string_view input, std::string_view arguments,
+                                   Input input_kind, Output output_kind, Host host) {
+  if (input_kind != Input::file ||
+      (output_kind != Output::file && output_kind != Output::full_device)) {
+    return std::nullopt;
+  }
+  const Files files = files_for_this_run();
+  std::ofstream(files.in, std::ios::binary) << input;
+  std::string command;
+  if (host == Host::no_command_processor) {
+    // Set inside the command processor, so that only the program inherits it.
+    command.append("set COMSPEC=C:\\nowhere\\cmd.exe&& ");
+  }
+  command.append(program_command).append(" ").append(arguments);
+  command.append(" <").append(files.in.string());
+  command.append(output_kind == Output::full_device ? " >Z:\\dev\\full"
+                                                    : " >" + files.out.string());
+  command.append(" 2>").append(files.err.string());
+  const int status = std::system(command.c_str());
+  Outcome outcome{read_file(files.out), read_file(files.err), status};
+  std::filesystem::remove(files.in);
+  std::filesystem::remove(files.out);
+  std::filesystem::remove(files.err);
+  return outcome;
+}
 #else
-  EXPECT_EQ(rest, "Press any key to continue . . . \n");
+// Only guards against a hang; nothing here measures time.
+constexpr auto patience = std::chrono::seconds(30);
+
+void open_as(int descriptor, const std::filesystem::path& path, int flags) {
+  const int opened = open(path.c_str(), flags, 0644);
+  if (opened != descriptor) {
+    dup2(opened, descriptor);
+    close(opened);
+  }
+}
+
+// Runs in the child, before the program starts.
+void arrange_streams(const Files& files, Input input_kind, Output output_kind, int never_arrives) {
+  switch (input_kind) {
+    case Input::file:
+      open_as(STDIN_FILENO, files.in, O_RDONLY);
+      break;
+    case Input::never_arrives:
+      dup2(never_arrives, STDIN_FILENO);
+      break;
+    case Input::directory:
+      open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
+      break;
+    case Input::write_only:
+      open_as(STDIN_FILENO, files.in, O_WRONLY);
+      break;
+    case Input::closed:
+      close(STDIN_FILENO);
+      break;
+  }
+  signal(SIGPIPE, output_kind == Output::reader_gone_sigpipe_ignored ? SIG_IGN : SIG_DFL);
+  switch (output_kind) {
+    case Output::file:
+      open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case Output::full_device:
+      open_as(STDOUT_FILENO, "/dev/full", O_WRONLY);
+      break;
+    case Output::closed:
+      close(STDOUT_FILENO);
+      break;
+    case Output::reader_gone:
+    case Output::reader_gone_sigpipe_ignored: {
+      int ends[2];
+      if (pipe(ends) == 0) {
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+      }
+      break;
+    }
+  }
+  open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int wait_for(pid_t child) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  int raw_status = 0;
+  while (waitpid(child, &raw_status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << "the program did not end";
+      kill(child, SIGKILL);
+      waitpid(child, &raw_status, 0);
+      return -1;
+    }
+    usleep(10'000);
+  }
+  return WIFSIGNALED(raw_status) ? 128 + WTERMSIG(raw_status) : WEXITSTATUS(raw_status);
+}
+
+// The program runs through the shell, so that its command may be a checker's command line.
+std::optional<Outcome> run_program(std::string_view input, std::string_view arguments,
+                                   Input input_kind, Output output_kind, Host host) {
+  const Files files = files_for_this_run();
+  std::ofstream(files.in, std::ios::binary) << input;
+  std::string command = "exec " + program_command;
+  command.append(" ").append(arguments);
+  int never_arrives[2] = {-1, -1};
+  if (input_kind == Input::never_arrives && pipe(never_arrives) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return std::nullopt;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    arrange_streams(files, input_kind, output_kind, never_arrives[0]);
+    if (host == Host::no_command_processor) {
+      setenv("COMSPEC", "/nowhere/cmd", 1);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(never_arrives[0]);
+  const int status = wait_for(child);
+  close(never_arrives[1]);
+  Outcome outcome{read_file(files.out), read_file(files.err), status};
+  std::filesystem::remove(files.in);
+  std::filesystem::remove(files.out);
+  std::filesystem::remove(files.err);
+  return outcome;
+}
+#endif
+
+// What the host's pause writes after the program's own bytes.
+void expect_pause_output(std::string_view rest, Host host) {
+#ifdef _WIN32
+  if (host == Host::no_command_processor) {
+    EXPECT_EQ(rest, platform_text(own_pause));
+  } else {
+    // The host's command processor has words of its own; only its presence is ours to check.
+    EXPECT_FALSE(rest.empty());
+  }
+#else
+  static_cast<void>(host);
+  EXPECT_EQ(rest, own_pause);
 #endif
 }
 
@@ -102,17 +254,23 @@ struct Case {
   std::string want_out;  // the program's own bytes, before the pause
   std::string want_err;
   int want_status;
+  Input input_kind = Input::file;
+  Output output_kind = Output::file;
+  Host host = Host::as_installed;
 };
 
 std::string error_line(std::string_view message) {
   return "error: " + std::string(message) + "\n";
 }
 
+constexpr int status_output_lost = 2;
+
 TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   const std::string first_x = std::string(set_prompt) + "x: ";
   const std::string first_y = first_x + "y: ";
   const std::string second_x = first_y + std::string(set_prompt) + "x: ";
   const std::string second_y = second_x + "y: ";
+  const std::string output_lost = "error: the output could not be written: ";
   const Case cases[] = {
       {"sample run", "0\n0\n3\n4\n", "", full_run("5.00"), "", 0},
       {"arguments change nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
@@ -126,12 +284,17 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       // formatter that the Windows build links (not msvcrt's) both round the tie to even.
       {"halfway, rounded to even on Linux and Windows", "0 0 576 12\n", "", full_run("576.12"), "",
        0},
+      {"beyond 2^24, a whole number in single precision", "0 0 2147483647 0\n", "",
+       full_run("2147483648.00"), "", 0},
       {"largest in-range distance", "0 0 2147483647 2147483647\n", "", full_run("3037000448.00"),
        "", 0},
       {"farther apart than 32 bits hold", "-2147483648 0 2147483647 0\n", "",
        full_run("4294967296.00"), "", 0},
       {"the same, points swapped", "2147483647 0 -2147483648 0\n", "", full_run("4294967296.00"),
        "", 0},
+      // Then the program pauses by itself, with the text the host's pause would write.
+      {"no command processor", "0 0 3 4\nk", "", full_run("5.00"), "", 0, Input::file, Output::file,
+       Host::no_command_processor},
       {"letters", "abc\n", "", first_x,
        error_line("x of the first coordinate set is not a whole number"), 1},
       {"digits then letters", "12abc\n", "", first_y,
@@ -152,16 +315,44 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
        error_line("input ended before x of the second coordinate set"), 1},
       {"input ends before the last value", "1 2 3", "", second_y,
        error_line("input ended before y of the second coordinate set"), 1},
+      {"input is a directory", "", "", first_x,
+       error_line("x of the first coordinate set could not be read: Is a directory"), 1,
+       Input::directory},
+      {"input open for writing only", "0 0 3 4\n", "", first_x,
+       error_line("x of the first coordinate set could not be read: Bad file descriptor"), 1,
+       Input::write_only},
+      {"input closed", "", "", first_x,
+       error_line("x of the first coordinate set could not be read: Bad file descriptor"), 1,
+       Input::closed},
+      {"output on a full device", "0 0 3 4\n", "", "", output_lost + "No space left on device\n",
+       status_output_lost, Input::file, Output::full_device},
+      // Nothing can have been asked, so the program does not wait for the input.
+      {"output on a full device, input never arrives", "", "", "",
+       output_lost + "No space left on device\n", status_output_lost, Input::never_arrives,
+       Output::full_device},
+      {"output closed", "0 0 3 4\n", "", "", output_lost + "Bad file descriptor\n",
+       status_output_lost, Input::file, Output::closed},
+      {"output's reader gone, SIGPIPE ignored", "0 0 3 4\n", "", "", output_lost + "Broken pipe\n",
+       status_output_lost, Input::never_arrives, Output::reader_gone_sigpipe_ignored},
+#ifndef _WIN32
+      {"output's reader gone: ended by SIGPIPE", "0 0 3 4\n", "", "", "", 128 + SIGPIPE,
+       Input::never_arrives, Output::reader_gone},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = run_program(c.input, c.arguments);
-    const std::string want_out = platform_text(c.want_out);
-    ASSERT_GE(outcome.out.size(), want_out.size()) << outcome.out;
-    EXPECT_EQ(outcome.out.substr(0, want_out.size()), want_out);
-    expect_pause_output(std::string_view(outcome.out).substr(want_out.size()));
-    EXPECT_EQ(outcome.err, platform_text(c.want_err));
-    EXPECT_EQ(outcome.status, c.want_status);
+    const auto outcome = run_program(c.input, c.arguments, c.input_kind, c.output_kind, c.host);
+    if (!outcome) {
+      continue;  // the host cannot set the program's streams up so
+    }
+    if (c.output_kind == Output::file) {
+      const std::string want_out = platform_text(c.want_out);
+      ASSERT_GE(outcome->out.size(), want_out.size()) << outcome->out;
+      EXPECT_EQ(outcome->out.substr(0, want_out.size()), want_out);
+      expect_pause_output(std::string_view(outcome->out).substr(want_out.size()), c.host);
+    }
+    EXPECT_EQ(outcome->err, platform_text(c.want_err));
+    EXPECT_EQ(outcome->status, c.want_status);
   }
 }
 

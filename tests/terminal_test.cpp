@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 namespace {
 
@@ -29,37 +30,108 @@ bool same_modes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// Byte commands from the test to the shell of a run.
+constexpr char resume_in_foreground = 'f';
+constexpr char keep_waiting = 'w';
+
+// Acts as the user's shell: leads a session of its own on the terminal and runs the program
+// as a job in its own process group, in the foreground. When the job stops, the shell takes
+// the terminal back and obeys one command; it reports each change of the job's state as the
+// raw status that waitpid gave.
+[[noreturn]] void run_shell(int terminal, const char* program_path, bool non_blocking, int events,
+                            int commands) {
+  setsid();
+  ioctl(terminal, TIOCSCTTY, 0);
+  // A shell takes the terminal back from the background.
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    signal(SIGTTOU, SIG_DFL);
+    setpgid(0, 0);
+    // Before the program starts, so that it begins in the foreground.
+    sigset_t tty_output{};
+    sigset_t mask_before{};
+    sigemptyset(&tty_output);
+    sigaddset(&tty_output, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_output, &mask_before);
+    tcsetpgrp(terminal, getpgrp());
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+      dup2(terminal, descriptor);
+    }
+    if (non_blocking) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
+    execl(program_path, program_path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(terminal, job);
+  write(events, &job, sizeof job);
+  int status = 0;
+  while (waitpid(job, &status, WUNTRACED) == job) {
+    write(events, &status, sizeof status);
+    if (!WIFSTOPPED(status)) {
+      _exit(0);
+    }
+    tcsetpgrp(terminal, getpgrp());
+    char command = 0;
+    if (read(commands, &command, 1) != 1) {
+      _exit(1);
+    }
+    if (command == resume_in_foreground) {
+      tcsetpgrp(terminal, job);
+      kill(-job, SIGCONT);
+    }
+  }
+  _exit(1);
+}
+
 // One run of the program with a fresh pseudo-terminal as its console.
 class ProgramInTerminal {
  public:
-  ProgramInTerminal() {
+  explicit ProgramInTerminal(bool non_blocking = false) {
+    int events[2];
+    int commands[2];
     // Holding the user's end of the terminal open lets us read its modes at any time.
     if (openpty(&screen_, &user_side_, nullptr, nullptr, nullptr) != 0 ||
-        tcgetattr(user_side_, &modes_before_) != 0) {
+        tcgetattr(user_side_, &modes_before_) != 0 || pipe(events) != 0 || pipe(commands) != 0) {
       ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
       return;
     }
-    child_ = fork();
-    if (child_ == 0) {
+    shell_ = fork();
+    if (shell_ == 0) {
       close(screen_);
-      login_tty(user_side_);
-      execl(program, program, static_cast<char*>(nullptr));
-      _exit(127);
+      close(events[0]);
+      close(commands[1]);
+      run_shell(user_side_, program, non_blocking, events[1], commands[0]);
+    }
+    close(events[1]);
+    close(commands[0]);
+    events_ = events[0];
+    commands_ = commands[1];
+    if (read(events_, &job_, sizeof job_) != sizeof job_) {
+      ADD_FAILURE() << "the shell did not start the program";
     }
   }
   ProgramInTerminal(const ProgramInTerminal&) = delete;
   ProgramInTerminal& operator=(const ProgramInTerminal&) = delete;
 
   ~ProgramInTerminal() {
-    if (child_ > 0 && !exited_) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
+    if (job_ > 0 && !ended_) {
+      kill(job_, SIGKILL);
+    }
+    if (shell_ > 0) {
+      kill(shell_, SIGKILL);
+      waitpid(shell_, nullptr, 0);
     }
     close(screen_);
     close(user_side_);
+    close(events_);
+    close(commands_);
   }
 
-  pid_t pid() const { return child_; }
+  pid_t pid() const { return job_; }
   const std::string& shown() const { return shown_; }
 
   void type(std::string_view keys) {
@@ -91,8 +163,8 @@ class ProgramInTerminal {
   }
 
   bool still_running() {
-    int status = 0;
-    return waitpid(child_, &status, WNOHANG) == 0;
+    pollfd event{events_, POLLIN, 0};
+    return poll(&event, 1, 0) == 0;
   }
 
   void wait_until_single_key_mode() {
@@ -106,19 +178,27 @@ class ProgramInTerminal {
     EXPECT_EQ(now.c_lflag & ECHO, 0u) << "the key press would be echoed";
   }
 
-  int wait_for_end() {
-    const auto give_up = std::chrono::steady_clock::now() + patience;
+  // The job's next change of state, as waitpid gives it: stopped, exited or ended by a signal.
+  int wait_for_change() {
+    pollfd event{events_, POLLIN, 0};
     int status = 0;
-    while (waitpid(child_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        ADD_FAILURE() << "the program did not end";
-        return -1;
-      }
-      usleep(10'000);
+    const int wait_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
+    if (poll(&event, 1, wait_ms) != 1 || read(events_, &status, sizeof status) != sizeof status) {
+      ADD_FAILURE() << "the program neither stopped nor ended";
+      return -1;
     }
-    exited_ = true;
+    ended_ = !WIFSTOPPED(status);
     return status;
   }
+
+  int wait_for_end() {
+    const int status = wait_for_change();
+    EXPECT_TRUE(ended_) << "the program stopped instead of ending";
+    return status;
+  }
+
+  // Tells the shell what to do with the stopped job.
+  void command_shell(char command) { ASSERT_EQ(write(commands_, &command, 1), 1); }
 
   void expect_modes_as_before() {
     termios after{};
@@ -126,36 +206,92 @@ class ProgramInTerminal {
     EXPECT_TRUE(same_modes(after, modes_before_)) << "the terminal was not put back";
   }
 
+  // Whatever the program left unread in the terminal's input.
+  std::string input_left() {
+    std::string left;
+    pollfd ready{user_side_, POLLIN, 0};
+    char chunk[256];
+    while (poll(&ready, 1, 100) > 0) {
+      const ssize_t got = read(user_side_, chunk, sizeof chunk);
+      if (got <= 0) {
+        break;
+      }
+      left.append(chunk, static_cast<std::size_t>(got));
+    }
+    return left;
+  }
+
  private:
   int screen_ = -1;
   int user_side_ = -1;
-  pid_t child_ = -1;
-  bool exited_ = false;
+  int events_ = -1;
+  int commands_ = -1;
+  pid_t shell_ = -1;
+  pid_t job_ = -1;
+  bool ended_ = false;
   termios modes_before_{};
   std::string shown_;
 };
 
 TEST(Terminal, ShowsEachPromptBeforeWaitingAndPausesForOneKey) {
-  ProgramInTerminal run;
-  run.expect_shown("Enter a coordinate set\r\nx: ");
-  EXPECT_TRUE(run.still_running());
-  run.type("0\r");
-  run.expect_shown("y: ");
-  run.type("0\r");
-  run.expect_shown("Enter a coordinate set\r\nx: ");
-  run.type("3 4\r");
-  run.expect_shown("3 4\r\ny: The distance between the two points is: 5.00\r\n");
-  run.expect_shown("Press any key to continue . . . ");
-  run.wait_until_single_key_mode();
-  EXPECT_TRUE(run.still_running());
+  // A parent may hand over its terminal non-blocking; the program still waits for each entry.
+  for (const bool non_blocking : {false, true}) {
+    SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
+    ProgramInTerminal run(non_blocking);
+    run.expect_shown("Enter a coordinate set\r\nx: ");
+    usleep(100'000);
+    EXPECT_TRUE(run.still_running());
+    run.type("0\r");
+    run.expect_shown("y: ");
+    run.type("0\r");
+    run.expect_shown("Enter a coordinate set\r\nx: ");
+    run.type("3 4\r");
+    run.expect_shown("3 4\r\ny: The distance between the two points is: 5.00\r\n");
+    run.expect_shown("Press any key to continue . . . ");
+    run.wait_until_single_key_mode();
+    usleep(100'000);
+    EXPECT_TRUE(run.still_running());
 
-  run.type("k");  // no Enter
-  const int status = run.wait_for_end();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  run.read_available(100);
-  EXPECT_EQ(run.shown(), "\r\n") << "the key was echoed or more was written";
-  run.expect_modes_as_before();
+    run.type("k");  // no Enter
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run.read_available(100);
+    EXPECT_EQ(run.shown(), "\r\n") << "the key was echoed or more was written";
+    run.expect_modes_as_before();
+  }
+}
+
+TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
+  struct Case {
+    const char* name;
+    const char* first;  // the key's bytes that arrive at once
+    const char* rest;   // those that arrive a little later, as over a slow link
+  };
+  const Case cases[] = {
+      {"a letter", "k", ""},
+      {"an arrow key", "\x1b[A", ""},
+      {"an arrow key, split", "\x1b", "[A"},
+      {"a function key, split", "\x1b[1", "5~"},
+      {"an arrow key in application mode, split", "\x1bO", "A"},
+      {"a two-byte character, split", "\xc3", "\xa9"},
+      {"a three-byte character", "\xe2\x82\xac", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramInTerminal run;
+    run.type("0 0 3 4\r");
+    run.expect_shown("Press any key to continue . . . ");
+    run.wait_until_single_key_mode();
+    run.type(c.first);
+    usleep(30'000);
+    run.type(std::string(c.rest) + "ls\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run.expect_modes_as_before();
+    EXPECT_EQ(run.input_left(), "ls\n");
+  }
 }
 
 TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
@@ -183,6 +319,50 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    run.expect_modes_as_before();
+  }
+}
+
+TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {
+  ProgramInTerminal run;
+  run.type("0 0 3 4\r");
+  run.expect_shown("Press any key to continue . . . ");
+  run.wait_until_single_key_mode();
+
+  run.type("\x1a");  // Ctrl-Z
+  const int stopped = run.wait_for_change();
+  ASSERT_TRUE(WIFSTOPPED(stopped));
+  EXPECT_EQ(WSTOPSIG(stopped), SIGTSTP);
+  run.expect_modes_as_before();
+
+  run.command_shell(resume_in_foreground);
+  run.wait_until_single_key_mode();
+  run.type("k");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  run.read_available(100);
+  EXPECT_EQ(run.shown(), "\r\n") << "the key was echoed or more was written";
+  run.expect_modes_as_before();
+}
+
+TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ProgramInTerminal run;
+    run.type("0 0 3 4\r");
+    run.expect_shown("Press any key to continue . . . ");
+    run.wait_until_single_key_mode();
+    run.type("\x1a");
+    ASSERT_TRUE(WIFSTOPPED(run.wait_for_change()));
+
+    // As a shell's kill does for a stopped job: the signal, then a continue so that it is taken.
+    kill(run.pid(), signal_number);
+    kill(run.pid(), SIGCONT);
+    run.command_shell(keep_waiting);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "stopped by " << WSTOPSIG(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
     run.expect_modes_as_before();
   }
 }

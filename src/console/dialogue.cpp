@@ -1,40 +1,64 @@
 #include "console/dialogue.hpp"
 
 #include "host/pause.hpp"
+#include "host/standard_streams.hpp"
 
 #include <iostream>
 #include <string_view>
 
 namespace {
 
-std::optional<FailedEntry> read_value(Axis axis, Coordinate& value) {
+// Whether all that the dialogue wrote has reached standard output.
+std::optional<LostOutput> flush_output() {
+  if (std::cout.flush()) {
+    return std::nullopt;
+  }
+  return LostOutput{output_error()};
+}
+
+std::optional<EntryFailure> read_value(Axis axis, Coordinate& value) {
   std::cout << (axis == Axis::x ? "x: " : "y: ");
+  if (const auto lost = flush_output()) {
+    return *lost;
+  }
   if (const auto failure = read_coordinate(std::cin, value)) {
-    return FailedEntry{axis, *failure};
+    // The reader meets the end of what the input gives; only the host knows if that was a fault.
+    return FailedEntry{axis, *failure, input_error()};
   }
   return std::nullopt;
 }
 
+std::optional<LostOutput> pause() {
+  run_pause_command();
+  return flush_output();
+}
+
 }  // namespace
 
-std::optional<FailedEntry> enter_coordinate_set(Coordinate& x, Coordinate& y) {
+std::optional<EntryFailure> enter_coordinate_set(Coordinate& x, Coordinate& y) {
   std::cout << "Enter a coordinate set" << std::endl;
+  if (const auto lost = flush_output()) {
+    return *lost;
+  }
   if (auto failed = read_value(Axis::x, x)) {
     return failed;
   }
   return read_value(Axis::y, y);
 }
 
-void report_distance(Distance d) {
+std::optional<LostOutput> report_distance(Distance d) {
   std::cout << "The distance between the two points is: ";
   std::cout.precision(2);
   std::cout.setf(std::ios::fixed, std::ios::floatfield);
   std::cout.setf(std::ios::showpoint);
   std::cout << d << std::endl;
-  run_pause_command();
+  if (const auto lost = flush_output()) {
+    return lost;
+  }
+  return pause();
 }
 
-void report_failed_entry(FailedEntry entry, CoordinateSet set) {
+std::optional<LostOutput> report_failed_entry(FailedEntry entry, CoordinateSet set) {
   const std::string_view value = entry.axis == Axis::x ? "x" : "y";
   const std::string_view ordinal = set == CoordinateSet::first ? "first" : "second";
   std::cerr << "error: ";
@@ -47,9 +71,18 @@ void report_failed_entry(FailedEntry entry, CoordinateSet set) {
                 << " coordinate set is out of range (-2147483648 to 2147483647)";
       break;
     case ReadFailure::input_ended:
-      std::cerr << "input ended before " << value << " of the " << ordinal << " coordinate set";
+      if (entry.cause) {
+        std::cerr << value << " of the " << ordinal
+                  << " coordinate set could not be read: " << entry.cause.message();
+      } else {
+        std::cerr << "input ended before " << value << " of the " << ordinal << " coordinate set";
+      }
       break;
   }
   std::cerr << std::endl;
-  run_pause_command();
+  return pause();
+}
+
+void report_lost_output(LostOutput lost) {
+  std::cerr << "error: the output could not be written: " << lost.cause.message() << std::endl;
 }

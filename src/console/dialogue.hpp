@@ -4,21 +4,35 @@
 #include "geometry/distance.hpp"
 
 #include <optional>
+#include <system_error>
+#include <variant>
 
 enum class Axis { x, y };
 enum class CoordinateSet { first, second };
 
-// The value of a coordinate set whose read failed; no later value was asked for.
+// The value of a coordinate set whose read failed; no later value was asked for. Where the input
+// ended because it could not be read, cause tells why.
 struct FailedEntry {
   Axis axis;
   ReadFailure failure;
+  std::error_code cause;
 };
 
+// Standard output did not take what the dialogue wrote; nothing more was asked or written.
+struct LostOutput {
+  std::error_code cause;
+};
+
+using EntryFailure = std::variant<FailedEntry, LostOutput>;
+
 // Prompts for one coordinate set and reads its x into x and its y into y.
-[[nodiscard]] std::optional<FailedEntry> enter_coordinate_set(Coordinate& x, Coordinate& y);
+[[nodiscard]] std::optional<EntryFailure> enter_coordinate_set(Coordinate& x, Coordinate& y);
 
 // Writes the result line, then runs the pause command.
-void report_distance(Distance d);
+[[nodiscard]] std::optional<LostOutput> report_distance(Distance d);
 
 // Writes the one error line for a failed entry, then runs the pause command.
-void report_failed_entry(FailedEntry entry, CoordinateSet set);
+[[nodiscard]] std::optional<LostOutput> report_failed_entry(FailedEntry entry, CoordinateSet set);
+
+// Writes the one error line for output that was lost.
+void report_lost_output(LostOutput lost);

@@ -1,8 +1,35 @@
 #include "host/pause.hpp"
 
 #include <cstdlib>
+#include <iostream>
 
-// The host's own command processor carries out the pause.
+#include <conio.h>
+#include <windows.h>
+
+namespace {
+
+bool input_is_console() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+}  // namespace
+
 void run_pause_command() {
-  std::system("pause");
+  // -1: no command processor could be run (COMSPEC names a missing one). A window opened by a
+  // double click would then close before its result could be read, so the pause happens here.
+  if (std::system("pause") != -1) {  // NOLINT(cert-env33-c): handing "pause" to the host is the job
+    return;
+  }
+  std::cout << pause_text << std::flush;
+  if (!std::cout) {
+    return;
+  }
+  if (input_is_console()) {
+    _getch();
+  } else {
+    std::cin.clear();
+    std::cin.get();
+  }
+  std::cout << std::endl;
 }

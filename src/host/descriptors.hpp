@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+
+// Reads up to size bytes of standard input into data, waiting until there are some, even where
+// the descriptor was left non-blocking. Returns how many were read: 0 at the end of input or on
+// failure, whose cause goes into error.
+std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
+
+// Writes all of data to standard output, waiting while it cannot take more. Returns the cause of
+// a failure, or an empty code.
+std::error_code write_standard_output(std::string_view data);

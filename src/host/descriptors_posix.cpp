@@ -1,0 +1,55 @@
+#include "host/descriptors.hpp"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+// A descriptor left non-blocking by the parent says "try again" instead of waiting.
+bool must_wait(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Returns once the descriptor is ready, or has hung up or failed: the next call then tells.
+void wait_until_ready(int descriptor, short events) {
+  pollfd ready{descriptor, events, 0};
+  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, data, size);
+    if (got >= 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (must_wait(errno)) {
+      wait_until_ready(STDIN_FILENO, POLLIN);
+    } else if (errno != EINTR) {
+      error = last_error();
+      return 0;
+    }
+  }
+}
+
+std::error_code write_standard_output(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, data.data(), data.size());
+    if (written >= 0) {
+      data.remove_prefix(static_cast<std::size_t>(written));
+    } else if (must_wait(errno)) {
+      wait_until_ready(STDOUT_FILENO, POLLOUT);
+    } else if (errno != EINTR) {
+      return last_error();
+    }
+  }
+  return {};
+}
