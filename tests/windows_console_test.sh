@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Runs the Windows program under Wine in a console, as a double click gives it one: Wine draws
+# that console in a pseudo-terminal of tmux, and the test reads the screen as tmux renders it.
+# Usage: windows_console_test.sh PROGRAM.exe EMULATOR [EMULATOR ARGUMENT...]
+set -uo pipefail
+
+readonly skipped=77
+if ! command -v tmux >/dev/null; then
+  echo "skipped: tmux is not installed, so nothing renders Wine's console"
+  exit "${skipped}"
+fi
+program=$(basename "$1")
+cd "$(dirname "$1")" || exit 1
+shift
+emulator=("$@")
+
+# Only guards against a hang: Wine can take seconds to start. Nothing here measures time.
+readonly patience_tenths=300
+work=$(mktemp -d)
+trap 'rm -rf "${work}"' EXIT
+failures=0
+server=""
+screen=""
+
+fail() {
+  echo "  FAILED: $*"
+  echo "  screen:"
+  sed 's/^/    | /' <<<"${screen}"
+  failures=$((failures + 1))
+}
+
+read_screen() {
+  # Trailing blanks are not shown, and the substitution drops the empty lines below the text.
+  screen=$(tmux -L "${server}" capture-pane -p -t 0)
+}
+
+running() {
+  [[ ! -e "${work}/status" ]]
+}
+
+# Starts the program alone in a fresh console; with no-command-processor, COMSPEC names a
+# missing one, set inside the command processor so that only the program inherits it.
+launch() {
+  local command=("${emulator[@]}" "${program}")
+  if [[ "$1" == no-command-processor ]]; then
+    command=("${emulator[@]}" cmd /c "set COMSPEC=C:\\nowhere\\cmd.exe&& ${program}")
+  fi
+  rm -f "${work}/status"
+  printf '%q ' "${command[@]}" >"${work}/run"
+  printf '\necho $? >%q\n' "${work}/status" >>"${work}/run"
+  # The pane stays after the program ends, so that its last screen can still be read.
+  echo "set-option -g remain-on-exit on" >"${work}/tmux.conf"
+  tmux -L "${server}" -f "${work}/tmux.conf" new-session -d -x 100 -y 30 "bash ${work}/run"
+}
+
+# Each step: a verb and its argument.
+#   screen LINES   the whole screen reads LINES (separated by |; a glob each) within patience
+#   waiting        the program is still running
+#   hold SECONDS   it is still running that much later, with no key pressed
+#   type TEXT      TEXT, then Enter
+#   key K          one key, no Enter
+#   status N       the program ends with status N within patience
+step() {
+  local verb=$1 argument=$2 tenths
+  case "${verb}" in
+    screen)
+      local want=${argument//|/$'\n'}
+      for ((tenths = 0; tenths < patience_tenths; ++tenths)); do
+        read_screen
+        # Unquoted: the expected lines are globs.
+        [[ "${screen}" == ${want} ]] && return 0
+        sleep 0.1
+      done
+      fail "the screen never read: ${argument}"
+      ;;
+    waiting) running || fail "the program ended while it should wait" ;;
+    hold)
+      sleep "${argument}"
+      running || fail "the program ended without a key"
+      ;;
+    type) tmux -L "${server}" send-keys -t 0 -l "${argument}" \; send-keys -t 0 Enter ;;
+    key) tmux -L "${server}" send-keys -t 0 -l "${argument}" ;;
+    status)
+      for ((tenths = 0; tenths < patience_tenths; ++tenths)); do
+        running || break
+        sleep 0.1
+      done
+      read_screen
+      if running; then
+        fail "the program did not end"
+      elif [[ "$(<"${work}/status")" != "${argument}" ]]; then
+        fail "status $(<"${work}/status"), not ${argument}"
+      fi
+      ;;
+    *) fail "no such step: ${verb}" ;;
+  esac
+  return 0
+}
+
+# One case: its name, how it is launched, and its steps on standard input.
+run_case() {
+  echo "case: $1"
+  server="distance-console-$$-${RANDOM}"
+  launch "$2"
+  local verb argument before=${failures}
+  while read -r verb argument; do
+    [[ -z "${verb}" ]] && continue
+    step "${verb}" "${argument}"
+    ((failures > before)) && break
+  done
+  tmux -L "${server}" kill-server 2>/dev/null
+}
+
+# The host's pause text is the command processor's own words, in whatever form it gives them.
+run_case "sample run, each value followed by Enter" host <<'STEPS'
+screen  Enter a coordinate set|x:
+waiting
+type    0
+screen  Enter a coordinate set|x: 0|y:
+waiting
+type    0
+screen  Enter a coordinate set|x: 0|y: 0|Enter a coordinate set|x:
+waiting
+type    3
+screen  Enter a coordinate set|x: 0|y: 0|Enter a coordinate set|x: 3|y:
+waiting
+type    4
+screen  Enter a coordinate set|x: 0|y: 0|Enter a coordinate set|x: 3|y: 4|The distance between the two points is: 5.00|Press any key to continue*
+hold    2
+key     k
+status  0
+STEPS
+
+run_case "bad input" host <<'STEPS'
+screen  Enter a coordinate set|x:
+type    0
+screen  Enter a coordinate set|x: 0|y:
+type    abc
+screen  Enter a coordinate set|x: 0|y: abc|error: y of the first coordinate set is not a whole number|Press any key to continue*
+hold    2
+key     k
+status  1
+STEPS
+
+# The program's own pause: its text exactly, then one key read from the console.
+run_case "no command processor" no-command-processor <<'STEPS'
+screen  Enter a coordinate set|x:
+type    0 0
+screen  Enter a coordinate set|x: 0 0|y: Enter a coordinate set|x:
+type    3 4
+screen  Enter a coordinate set|x: 0 0|y: Enter a coordinate set|x: 3 4|y: The distance between the two points is: 5.00|Press any key to continue . . .
+hold    2
+key     k
+status  0
+STEPS
+
+if ((failures)); then
+  echo "${failures} case(s) failed"
+  exit 1
+fi
+echo "all cases passed"
