@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -27,7 +27,8 @@
 
 namespace {
 
-std::string program_command;
+// Set once from the command line, before any test runs.
+std::string program_command;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr std::string_view set_prompt = "Enter a coordinate set\n";
 constexpr std::string_view result = "The distance between the two points is: ";
@@ -85,6 +86,18 @@ enum class Output {
 // The host's command processor, as the program finds it.
 enum class Host { as_installed, no_command_processor };
 
+struct Case {
+  const char* name;
+  const char* input;
+  const char* arguments;
+  std::string want_out;  // the program's own bytes, before the pause
+  std::string want_err;
+  int want_status;
+  Input input_kind = Input::file;
+  Output output_kind = Output::file;
+  Host host = Host::as_installed;
+};
+
 struct Outcome {
   std::string out;  // only where standard output is a file
   std::string err;
@@ -104,23 +117,22 @@ Files files_for_this_run() {
 
 #ifdef _WIN32
 // The host's command processor sets up the program's streams; Wine can show a full device.
-std::optional<Outcome> run_program(std::string_view input, std::string_view arguments,
-                                   Input input_kind, Output output_kind, Host host) {
-  if (input_kind != Input::file ||
-      (output_kind != Output::file && output_kind != Output::full_device)) {
+std::optional<Outcome> run_program(const Case& c) {
+  if (c.input_kind != Input::file ||
+      (c.output_kind != Output::file && c.output_kind != Output::full_device)) {
     return std::nullopt;
   }
   const Files files = files_for_this_run();
-  std::ofstream(files.in, std::ios::binary) << input;
+  std::ofstream(files.in, std::ios::binary) << c.input;
   std::string command;
-  if (host == Host::no_command_processor) {
+  if (c.host == Host::no_command_processor) {
     // Set inside the command processor, so that only the program inherits it.
     command.append("set COMSPEC=C:\\nowhere\\cmd.exe&& ");
   }
-  command.append(program_command).append(" ").append(arguments);
+  command.append(program_command).append(" ").append(c.arguments);
   command.append(" <").append(files.in.string());
-  command.append(output_kind == Output::full_device ? " >Z:\\dev\\full"
-                                                    : " >" + files.out.string());
+  command.append(c.output_kind == Output::full_device ? " >Z:\\dev\\full"
+                                                      : " >" + files.out.string());
   command.append(" 2>").append(files.err.string());
   const int status = std::system(command.c_str());
   Outcome outcome{read_file(files.out), read_file(files.err), status};
@@ -160,7 +172,8 @@ void arrange_streams(const Files& files, Input input_kind, Output output_kind, i
       close(STDIN_FILENO);
       break;
   }
-  signal(SIGPIPE, output_kind == Output::reader_gone_sigpipe_ignored ? SIG_IGN : SIG_DFL);
+  static_cast<void>(
+      signal(SIGPIPE, output_kind == Output::reader_gone_sigpipe_ignored ? SIG_IGN : SIG_DFL));
   switch (output_kind) {
     case Output::file:
       open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
@@ -201,21 +214,20 @@ int wait_for(pid_t child) {
 }
 
 // The program runs through the shell, so that its command may be a checker's command line.
-std::optional<Outcome> run_program(std::string_view input, std::string_view arguments,
-                                   Input input_kind, Output output_kind, Host host) {
+std::optional<Outcome> run_program(const Case& c) {
   const Files files = files_for_this_run();
-  std::ofstream(files.in, std::ios::binary) << input;
+  std::ofstream(files.in, std::ios::binary) << c.input;
   std::string command = "exec " + program_command;
-  command.append(" ").append(arguments);
+  command.append(" ").append(c.arguments);
   int never_arrives[2] = {-1, -1};
-  if (input_kind == Input::never_arrives && pipe(never_arrives) != 0) {
+  if (c.input_kind == Input::never_arrives && pipe(never_arrives) != 0) {
     ADD_FAILURE() << "no pipe";
     return std::nullopt;
   }
   const pid_t child = fork();
   if (child == 0) {
-    arrange_streams(files, input_kind, output_kind, never_arrives[0]);
-    if (host == Host::no_command_processor) {
+    arrange_streams(files, c.input_kind, c.output_kind, never_arrives[0]);
+    if (c.host == Host::no_command_processor) {
       setenv("COMSPEC", "/nowhere/cmd", 1);
     }
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -246,18 +258,6 @@ void expect_pause_output(std::string_view rest, Host host) {
   EXPECT_EQ(rest, own_pause);
 #endif
 }
-
-struct Case {
-  const char* name;
-  const char* input;
-  const char* arguments;
-  std::string want_out;  // the program's own bytes, before the pause
-  std::string want_err;
-  int want_status;
-  Input input_kind = Input::file;
-  Output output_kind = Output::file;
-  Host host = Host::as_installed;
-};
 
 std::string error_line(std::string_view message) {
   return "error: " + std::string(message) + "\n";
@@ -341,7 +341,7 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto outcome = run_program(c.input, c.arguments, c.input_kind, c.output_kind, c.host);
+    const auto outcome = run_program(c);
     if (!outcome) {
       continue;  // the host cannot set the program's streams up so
     }
@@ -364,8 +364,8 @@ int main(int argc, char** argv) {
     program_command.append(i > 1 ? " " : "").append(argv[i]);
   }
   if (program_command.empty()) {
-    std::fprintf(stderr, "usage: %s COMMAND [ARGUMENT...]: the command that starts the program\n",
-                 argv[0]);
+    std::cerr << "usage: " << argv[0]
+              << " COMMAND [ARGUMENT...]: the command that starts the program\n";
     return 2;
   }
   return RUN_ALL_TESTS();

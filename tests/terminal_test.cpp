@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -20,7 +20,8 @@
 
 namespace {
 
-const char* program = nullptr;
+// Set once from the command line, before any test runs.
+const char* program = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Only guards against a hang; no test here measures time.
 constexpr auto patience = std::chrono::seconds(10);
@@ -38,15 +39,22 @@ constexpr char keep_waiting = 'w';
 // as a job in its own process group, in the foreground. When the job stops, the shell takes
 // the terminal back and obeys one command; it reports each change of the job's state as the
 // raw status that waitpid gave.
-[[noreturn]] void run_shell(int terminal, const char* program_path, bool non_blocking, int events,
-                            int commands) {
+// The shell's ends of the terminal and of the pipes to and from the test.
+struct ShellEnds {
+  int terminal;
+  int events;
+  int commands;
+};
+
+[[noreturn]] void run_shell(const char* program_path, bool non_blocking, ShellEnds ends) {
+  const int terminal = ends.terminal;
   setsid();
   ioctl(terminal, TIOCSCTTY, 0);
   // A shell takes the terminal back from the background.
-  signal(SIGTTOU, SIG_IGN);
+  static_cast<void>(signal(SIGTTOU, SIG_IGN));
   const pid_t job = fork();
   if (job == 0) {
-    signal(SIGTTOU, SIG_DFL);
+    static_cast<void>(signal(SIGTTOU, SIG_DFL));
     setpgid(0, 0);
     // Before the program starts, so that it begins in the foreground.
     sigset_t tty_output{};
@@ -67,16 +75,16 @@ constexpr char keep_waiting = 'w';
   }
   setpgid(job, job);
   tcsetpgrp(terminal, job);
-  write(events, &job, sizeof job);
+  write(ends.events, &job, sizeof job);
   int status = 0;
   while (waitpid(job, &status, WUNTRACED) == job) {
-    write(events, &status, sizeof status);
+    write(ends.events, &status, sizeof status);
     if (!WIFSTOPPED(status)) {
       _exit(0);
     }
     tcsetpgrp(terminal, getpgrp());
     char command = 0;
-    if (read(commands, &command, 1) != 1) {
+    if (read(ends.commands, &command, 1) != 1) {
       _exit(1);
     }
     if (command == resume_in_foreground) {
@@ -104,7 +112,7 @@ class ProgramInTerminal {
       close(screen_);
       close(events[0]);
       close(commands[1]);
-      run_shell(user_side_, program, non_blocking, events[1], commands[0]);
+      run_shell(program, non_blocking, {user_side_, events[1], commands[0]});
     }
     close(events[1]);
     close(commands[0]);
@@ -372,7 +380,7 @@ TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+    std::cerr << "usage: " << argv[0] << " PROGRAM\n";
     return 2;
   }
   program = argv[1];

@@ -12,6 +12,7 @@ double squared_difference(Coordinate from, Coordinate to) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates' order is the interface
 void compute_distance(Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2, Distance& d) {
   const double x_term = squared_difference(x1, x2);
   const double y_term = squared_difference(y1, y2);

@@ -66,7 +66,7 @@ extern "C" void restore_terminal_and_end(int signal_number) {
   set_modes_if_foreground(terminal_as_found);
   // Blocked until this handler returns, the signal then ends the program as it would have.
   handle(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  static_cast<void>(std::raise(signal_number));
 }
 
 extern "C" void take_terminal_again(int /*signal_number*/) {
@@ -81,7 +81,7 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
   sigaddset(&stop, signal_number);
   // The program stops inside this call and goes on from here when continued.
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(signal_number);
+  static_cast<void>(std::raise(signal_number));
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   handle(signal_number, restore_terminal_and_stop);
   // An orphaned job is not stopped at all and must get its modes back too.

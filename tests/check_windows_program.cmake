@@ -1,5 +1,6 @@
 # Checks that a Windows program is a 32-bit console program that needs nothing but Windows' own
-# DLLs. Run as: cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake
+# DLLs, and that it carries its version and its manifest.
+# Run as: cmake -DOBJDUMP=... -DPROGRAM=... -DVERSION=... -P check_windows_program.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
@@ -25,3 +26,17 @@ endforeach()
 if(NOT imports)
   message(FATAL_ERROR "no import table found in ${PROGRAM}")
 endif()
+
+# Resource types 16 and 24: the version and the manifest.
+foreach(type 10 18)
+  if(NOT headers MATCHES "\\.rsrc Resource Directory.*Entry: ID: 0x0000${type},")
+    message(FATAL_ERROR "${PROGRAM} has no resource of type 0x${type}")
+  endif()
+endforeach()
+file(STRINGS ${PROGRAM} version_strings ENCODING UTF-16LE REGEX "^(FileVersion|ProductVersion|ProductName|distance|${VERSION})$")
+foreach(expected FileVersion ProductVersion ProductName distance ${VERSION})
+  if(NOT expected IN_LIST version_strings)
+    message(FATAL_ERROR "${PROGRAM}'s version resource lacks '${expected}'")
+  endif()
+endforeach()
+message(STATUS "version ${VERSION} and manifest found")

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The manual page renders without a warning, and man shows it with the program's version.
+# Usage: manual_page_test.sh BUILD_DIR VERSION
+set -uo pipefail
+version=$2
+cd "$1" || exit 1
+
+warnings=$(groff -man -ww -z distance.1 2>&1)
+if [[ -n "${warnings}" ]]; then
+  echo "groff warns:"
+  echo "${warnings}"
+  exit 1
+fi
+shown=$(MANPAGER=cat MANWIDTH=80 man -l distance.1.gz 2>&1) || {
+  echo "man -l failed: ${shown}"
+  exit 1
+}
+for expected in "distance - distance between two points of the plane" "EXIT STATUS" \
+  "distance ${version}"; do
+  if [[ "${shown}" != *"${expected}"* ]]; then
+    echo "man -l does not show: ${expected}"
+    echo "${shown}"
+    exit 1
+  fi
+done
+echo "the manual page renders cleanly"
