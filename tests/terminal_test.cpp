@@ -78,11 +78,14 @@ struct ShellEnds {
   write(ends.events, &job, sizeof job);
   int status = 0;
   while (waitpid(job, &status, WUNTRACED) == job) {
+    // As a shell does, the terminal is taken back before the stop is told.
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(terminal, getpgrp());
+    }
     write(ends.events, &status, sizeof status);
     if (!WIFSTOPPED(status)) {
       _exit(0);
     }
-    tcsetpgrp(terminal, getpgrp());
     char command = 0;
     if (read(ends.commands, &command, 1) != 1) {
       _exit(1);
