@@ -10,21 +10,29 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 int distance_main();
 
 namespace {
 
-const std::string set_prompt = "Enter a coordinate set\n";
-const std::string first_x = set_prompt + "x: ";
-const std::string first_y = first_x + "y: ";
-const std::string second_x = first_y + set_prompt + "x: ";
-const std::string second_y = second_x + "y: ";
+// What the dialogue has written when it reads each value.
+constexpr std::string_view first_x = "Enter a coordinate set\nx: ";
+constexpr std::string_view first_y = "Enter a coordinate set\nx: y: ";
+constexpr std::string_view second_x = "Enter a coordinate set\nx: y: Enter a coordinate set\nx: ";
+constexpr std::string_view second_y =
+    "Enter a coordinate set\nx: y: Enter a coordinate set\nx: y: ";
 
-[[noreturn]] void broken(const char* what, const std::string& out, const std::string& err) {
-  std::fprintf(stderr, "contract broken: %s\nstdout: [%s]\nstderr: [%s]\n", what, out.c_str(),
-               err.c_str());
+// What one run wrote to its standard output and error.
+struct Written {
+  std::string out;
+  std::string err;
+};
+
+[[noreturn]] void broken(const char* what, const Written& written) {
+  static_cast<void>(std::fprintf(stderr, "contract broken: %s\nstdout: [%s]\nstderr: [%s]\n", what,
+                                 written.out.c_str(), written.err.c_str()));
   std::abort();
 }
 
@@ -36,7 +44,8 @@ bool is_full_dialogue(const std::string& out) {
 }
 
 // The one error line that may follow the prompts written so far.
-bool is_error_for(const std::string& out, const std::string& err) {
+bool is_error_for(const Written& written) {
+  const std::string& out = written.out;
   const char* value = nullptr;
   const char* set = nullptr;
   if (out == first_x || out == first_y) {
@@ -49,6 +58,7 @@ bool is_error_for(const std::string& out, const std::string& err) {
     return false;
   }
   const std::string named = std::string(value) + " of the " + set + " coordinate set";
+  const std::string& err = written.err;
   return err == "error: " + named + " is not a whole number\n" ||
          err == "error: " + named + " is out of range (-2147483648 to 2147483647)\n" ||
          err == "error: input ended before " + named + "\n";
@@ -90,25 +100,23 @@ class RedirectedStreams {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string out;
-  std::string err;
+  Written written;
   int status = 0;
   {
     RedirectedStreams streams(std::string(reinterpret_cast<const char*>(data), size));
     status = distance_main();
-    out = streams.out();
-    err = streams.err();
+    written = {streams.out(), streams.err()};
   }
   if (status == 0) {
-    if (!is_full_dialogue(out) || !err.empty()) {
-      broken("status 0 without exactly the full dialogue", out, err);
+    if (!is_full_dialogue(written.out) || !written.err.empty()) {
+      broken("status 0 without exactly the full dialogue", written);
     }
   } else if (status == 1) {
-    if (!is_error_for(out, err)) {
-      broken("status 1 without exactly one matching error line", out, err);
+    if (!is_error_for(written)) {
+      broken("status 1 without exactly one matching error line", written);
     }
   } else {
-    broken("an exit status other than 0 and 1", out, err);
+    broken("an exit status other than 0 and 1", written);
   }
   return 0;
 }

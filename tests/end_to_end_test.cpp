@@ -134,6 +134,7 @@ std::optional<Outcome> run_program(const Case& c) {
   command.append(c.output_kind == Output::full_device ? " >Z:\\dev\\full"
                                                       : " >" + files.out.string());
   command.append(" 2>").append(files.err.string());
+  // NOLINTNEXTLINE(cert-env33-c): the host's command processor starts the program, as a user's does
   const int status = std::system(command.c_str());
   Outcome outcome{read_file(files.out), read_file(files.err), status};
   std::filesystem::remove(files.in);
