@@ -104,16 +104,25 @@ struct Outcome {
   int status;  // as a shell gives it: 128 + the signal's number where one ended the program
 };
 
-struct Files {
-  std::filesystem::path in;
-  std::filesystem::path out;
-  std::filesystem::path err;
-};
+// The files of one run: its input, written first, and what it writes; gone once it is over.
+class RunFiles {
+ public:
+  explicit RunFiles(std::string_view input) { std::ofstream(in, std::ios::binary) << input; }
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+  ~RunFiles() {
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+  }
 
-Files files_for_this_run() {
+  Outcome outcome(int status) const { return {read_file(out), read_file(err), status}; }
+
   const std::string stem = "end-to-end-" + std::to_string(getpid());
-  return {stem + ".in", stem + ".out", stem + ".err"};
-}
+  const std::filesystem::path in = stem + ".in";
+  const std::filesystem::path out = stem + ".out";
+  const std::filesystem::path err = stem + ".err";
+};
 
 #ifdef _WIN32
 // The host's command processor sets up the program's streams; Wine can show a full device.
@@ -122,8 +131,7 @@ std::optional<Outcome> run_program(const Case& c) {
       (c.output_kind != Output::file && c.output_kind != Output::full_device)) {
     return std::nullopt;
   }
-  const Files files = files_for_this_run();
-  std::ofstream(files.in, std::ios::binary) << c.input;
+  const RunFiles files(c.input);
   std::string command;
   if (c.host == Host::no_command_processor) {
     // Set inside the command processor, so that only the program inherits it.
@@ -135,12 +143,7 @@ std::optional<Outcome> run_program(const Case& c) {
                                                       : " >" + files.out.string());
   command.append(" 2>").append(files.err.string());
   // NOLINTNEXTLINE(cert-env33-c): the host's command processor starts the program, as a user's does
-  const int status = std::system(command.c_str());
-  Outcome outcome{read_file(files.out), read_file(files.err), status};
-  std::filesystem::remove(files.in);
-  std::filesystem::remove(files.out);
-  std::filesystem::remove(files.err);
-  return outcome;
+  return files.outcome(std::system(command.c_str()));
 }
 #else
 // Only guards against a hang; nothing here measures time.
@@ -155,7 +158,8 @@ void open_as(int descriptor, const std::filesystem::path& path, int flags) {
 }
 
 // Runs in the child, before the program starts.
-void arrange_streams(const Files& files, Input input_kind, Output output_kind, int never_arrives) {
+void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind,
+                     int never_arrives) {
   switch (input_kind) {
     case Input::file:
       open_as(STDIN_FILENO, files.in, O_RDONLY);
@@ -216,8 +220,7 @@ int wait_for(pid_t child) {
 
 // The program runs through the shell, so that its command may be a checker's command line.
 std::optional<Outcome> run_program(const Case& c) {
-  const Files files = files_for_this_run();
-  std::ofstream(files.in, std::ios::binary) << c.input;
+  const RunFiles files(c.input);
   std::string command = "exec " + program_command;
   command.append(" ").append(c.arguments);
   int never_arrives[2] = {-1, -1};
@@ -237,11 +240,7 @@ std::optional<Outcome> run_program(const Case& c) {
   close(never_arrives[0]);
   const int status = wait_for(child);
   close(never_arrives[1]);
-  Outcome outcome{read_file(files.out), read_file(files.err), status};
-  std::filesystem::remove(files.in);
-  std::filesystem::remove(files.out);
-  std::filesystem::remove(files.err);
-  return outcome;
+  return files.outcome(status);
 }
 #endif
 

@@ -149,6 +149,13 @@ class ProgramInTerminal {
     ASSERT_EQ(write(screen_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // Enters a whole dialogue at once and waits until the pause has taken the terminal.
+  void reach_the_pause() {
+    type("0 0 3 4\r");
+    expect_shown("Press any key to continue . . . ");
+    wait_until_single_key_mode();
+  }
+
   // Reads what the program shows until `text` has appeared; fails if it never does.
   void expect_shown(std::string_view text) {
     const auto give_up = std::chrono::steady_clock::now() + patience;
@@ -291,9 +298,7 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramInTerminal run;
-    run.type("0 0 3 4\r");
-    run.expect_shown("Press any key to continue . . . ");
-    run.wait_until_single_key_mode();
+    run.reach_the_pause();
     run.type(c.first);
     usleep(30'000);
     run.type(std::string(c.rest) + "ls\r");
@@ -319,9 +324,7 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramInTerminal run;
-    run.type("0 0 3 4\r");
-    run.expect_shown("Press any key to continue . . . ");
-    run.wait_until_single_key_mode();
+    run.reach_the_pause();
     if (c.typed) {
       run.type("\x03");
     } else {
@@ -336,9 +339,7 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
 
 TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {
   ProgramInTerminal run;
-  run.type("0 0 3 4\r");
-  run.expect_shown("Press any key to continue . . . ");
-  run.wait_until_single_key_mode();
+  run.reach_the_pause();
 
   run.type("\x1a");  // Ctrl-Z
   const int stopped = run.wait_for_change();
@@ -361,9 +362,7 @@ TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
     ProgramInTerminal run;
-    run.type("0 0 3 4\r");
-    run.expect_shown("Press any key to continue . . . ");
-    run.wait_until_single_key_mode();
+    run.reach_the_pause();
     run.type("\x1a");
     ASSERT_TRUE(WIFSTOPPED(run.wait_for_change()));
 
