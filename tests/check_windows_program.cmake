@@ -39,4 +39,14 @@ foreach(expected FileVersion ProductVersion ProductName distance ${VERSION})
     message(FATAL_ERROR "${PROGRAM}'s version resource lacks '${expected}'")
   endif()
 endforeach()
+
+# The manifest, as it lies in the file: run as the invoking user, on Vista, 7, 8, 8.1 and 10/11.
+file(STRINGS ${PROGRAM} manifest REGEX "requestedExecutionLevel|supportedOS")
+foreach(expected "level=\"asInvoker\"" e2011457-1546-43c5-a5fe-008deee3d3f0
+                 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38
+                 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)
+  if(NOT manifest MATCHES "${expected}")
+    message(FATAL_ERROR "${PROGRAM}'s manifest lacks ${expected}")
+  endif()
+endforeach()
 message(STATUS "version ${VERSION} and manifest found")
