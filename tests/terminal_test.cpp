@@ -156,6 +156,17 @@ class ProgramInTerminal {
     wait_until_single_key_mode();
   }
 
+  // One key without Enter ends the pause: status 0, nothing echoed, the terminal as it was.
+  void end_the_pause_with_one_key() {
+    type("k");
+    const int status = wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    read_available(100);
+    EXPECT_EQ(shown_, "\r\n") << "the key was echoed or more was written";
+    expect_modes_as_before();
+  }
+
   // Reads what the program shows until `text` has appeared; fails if it never does.
   void expect_shown(std::string_view text) {
     const auto give_up = std::chrono::steady_clock::now() + patience;
@@ -270,13 +281,7 @@ TEST(Terminal, ShowsEachPromptBeforeWaitingAndPausesForOneKey) {
     usleep(100'000);
     EXPECT_TRUE(run.still_running());
 
-    run.type("k");  // no Enter
-    const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    run.read_available(100);
-    EXPECT_EQ(run.shown(), "\r\n") << "the key was echoed or more was written";
-    run.expect_modes_as_before();
+    run.end_the_pause_with_one_key();
   }
 }
 
@@ -349,13 +354,7 @@ TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground)
 
   run.command_shell(resume_in_foreground);
   run.wait_until_single_key_mode();
-  run.type("k");
-  const int status = run.wait_for_end();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  run.read_available(100);
-  EXPECT_EQ(run.shown(), "\r\n") << "the key was echoed or more was written";
-  run.expect_modes_as_before();
+  run.end_the_pause_with_one_key();
 }
 
 TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
