@@ -2,10 +2,11 @@
 
 #include "geometry/distance.hpp"
 
+#include <cstdint>
 #include <istream>
 #include <optional>
 
-enum class ReadFailure { not_a_whole_number, out_of_range, input_ended };
+enum class ReadFailure : std::uint8_t { not_a_whole_number, out_of_range, input_ended };
 
 // Reads one signed decimal integer as formatted extraction does: leading whitespace skipped, an
 // optional sign, digits, and the first other character left in the stream for the next read.

@@ -3,12 +3,13 @@
 #include "console/coordinate_reader.hpp"
 #include "geometry/distance.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <variant>
 
-enum class Axis { x, y };
-enum class CoordinateSet { first, second };
+enum class Axis : std::uint8_t { x, y };
+enum class CoordinateSet : std::uint8_t { first, second };
 
 // The value of a coordinate set whose read failed; no later value was asked for. Where the input
 // ended because it could not be read, cause tells why.
