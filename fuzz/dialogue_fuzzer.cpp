@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the program as its standard input and checks the whole contract of
-// one run: either the full dialogue with a well-formed result and status 0, or the prompts up to
-// the value that failed, exactly one error line naming it, and status 1.
+// Feeds arbitrary bytes to the program as its standard input, decoded as the host decodes it,
+// and checks the whole contract of one run: either the full dialogue with a well-formed result and
+// status 0, or the prompts up to the value that failed, exactly one error line naming it, and
+// status 1.
+
+#include "host/memory_input.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 
 int distance_main();
 
@@ -64,12 +66,13 @@ bool is_error_for(const Written& written) {
          err == "error: input ended before " + named + "\n";
 }
 
-// Puts the standard streams on memory for one run and back afterwards.
+// Puts the standard streams on memory for one run and back afterwards. The input comes a few
+// bytes a read, so that a mark or a character can fall across two.
 class RedirectedStreams {
  public:
-  explicit RedirectedStreams(std::string input)
-      : in_(std::move(input)),
-        saved_in_(std::cin.rdbuf(in_.rdbuf())),
+  explicit RedirectedStreams(std::string_view input)
+      : in_(input, 3),
+        saved_in_(std::cin.rdbuf(&in_)),
         saved_out_(std::cout.rdbuf(out_.rdbuf())),
         saved_err_(std::cerr.rdbuf(err_.rdbuf())) {
     std::cin.clear();
@@ -89,7 +92,7 @@ class RedirectedStreams {
   std::string err() const { return err_.str(); }
 
  private:
-  std::istringstream in_;
+  MemoryInput in_;
   std::ostringstream out_;
   std::ostringstream err_;
   std::streambuf* saved_in_;
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Written written;
   int status = 0;
   {
-    RedirectedStreams streams(std::string(reinterpret_cast<const char*>(data), size));
+    RedirectedStreams streams(std::string_view(reinterpret_cast<const char*>(data), size));
     status = distance_main();
     written = {streams.out(), streams.err()};
   }

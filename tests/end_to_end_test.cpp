@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,19 @@
 #include <string_view>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
 #define getpid _getpid
 #else
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -60,13 +68,43 @@ std::string platform_text(std::string_view text) {
 }
 #endif
 
+// What fills standard error's pipe with little room before the program starts: all but a few
+// bytes of its one page.
+std::string error_pipe_filler() {
+  return std::string(4096 - 8, '.');
+}
+
+// Text as Windows saves it in UTF-16, its byte-order mark first; ASCII only.
+std::string utf16(std::string_view ascii, bool big_endian) {
+  std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+  for (const char c : ascii) {
+    bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
+// The codes of the Windows errors that the table names.
+constexpr unsigned long windows_disk_full = 112;          // ERROR_DISK_FULL
+constexpr unsigned long windows_pipe_being_closed = 232;  // ERROR_NO_DATA
+
+#ifdef _WIN32
+// The system's own words for a failure: on Windows, what its message table says for the code.
+std::string cause(const char* /*posix*/, unsigned long windows) {
+  return std::system_category().message(static_cast<int>(windows));
+}
+#else
+std::string cause(const char* posix, unsigned long /*windows*/) {
+  return posix;
+}
+#endif
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
 // What the program's standard input is.
-enum class Input {
+enum class Input : std::uint8_t {
   file,           // the row's input
   never_arrives,  // a pipe that stays open and empty
   directory,
@@ -75,20 +113,28 @@ enum class Input {
 };
 
 // What its standard output is.
-enum class Output {
+enum class Output : std::uint8_t {
   file,
   full_device,
   closed,
   reader_gone,                  // a pipe whose reader has closed it
-  reader_gone_sigpipe_ignored,  // the same, with SIGPIPE ignored as the parent left it
+  reader_gone_sigpipe_ignored,  // the same, with SIGPIPE ignored as the parent left it (Windows
+                                // has no SIGPIPE)
+};
+
+// What its standard error is.
+enum class ErrorOutput : std::uint8_t {
+  file,
+  // Non-blocking, with room for only a few bytes until the test reads it a moment later.
+  pipe_with_little_room,
 };
 
 // The host's command processor, as the program finds it.
-enum class Host { as_installed, no_command_processor };
+enum class Host : std::uint8_t { as_installed, no_command_processor };
 
 struct Case {
   const char* name;
-  const char* input;
+  std::string input;
   const char* arguments;
   std::string want_out;  // the program's own bytes, before the pause
   std::string want_err;
@@ -96,6 +142,7 @@ struct Case {
   Input input_kind = Input::file;
   Output output_kind = Output::file;
   Host host = Host::as_installed;
+  ErrorOutput error_kind = ErrorOutput::file;
 };
 
 struct Outcome {
@@ -125,13 +172,56 @@ class RunFiles {
 };
 
 #ifdef _WIN32
+// Opens path on one of the test's own descriptors, keeping what was there to put back after.
+class Redirected {
+ public:
+  Redirected(int descriptor, int opened) : descriptor_(descriptor), saved_(_dup(descriptor)) {
+    _dup2(opened, descriptor);
+    _close(opened);
+  }
+  Redirected(const Redirected&) = delete;
+  Redirected& operator=(const Redirected&) = delete;
+  ~Redirected() {
+    _dup2(saved_, descriptor_);
+    _close(saved_);
+  }
+
+ private:
+  int descriptor_;
+  int saved_;
+};
+
+// No command line makes a pipe whose reader has gone, so the test starts the program itself,
+// on a pipe whose reading end it has closed.
+Outcome run_with_reader_gone(const RunFiles& files) {
+  int ends[2];
+  _pipe(ends, 4096, _O_BINARY);
+  _close(ends[0]);
+  intptr_t status = -1;
+  {
+    const Redirected in(0, _open(files.in.string().c_str(), _O_RDONLY | _O_BINARY));
+    const Redirected out(1, ends[1]);
+    const Redirected err(2, _open(files.err.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC,
+                                  _S_IREAD | _S_IWRITE));
+    status = _spawnl(_P_WAIT, program_command.c_str(), program_command.c_str(), nullptr);
+  }
+  return files.outcome(static_cast<int>(status));
+}
+
 // The host's command processor sets up the program's streams; Wine can show a full device.
 std::optional<Outcome> run_program(const Case& c) {
+  if (c.error_kind != ErrorOutput::file) {
+    return std::nullopt;
+  }
+  const RunFiles files(c.input);
+  // The program's first write fails before it reads, so its input may as well be the file.
+  if (c.output_kind == Output::reader_gone_sigpipe_ignored) {
+    return run_with_reader_gone(files);
+  }
   if (c.input_kind != Input::file ||
       (c.output_kind != Output::file && c.output_kind != Output::full_device)) {
     return std::nullopt;
   }
-  const RunFiles files(c.input);
   std::string command;
   if (c.host == Host::no_command_processor) {
     // Set inside the command processor, so that only the program inherits it.
@@ -157,15 +247,22 @@ void open_as(int descriptor, const std::filesystem::path& path, int flags) {
   }
 }
 
+// The pipes that the test keeps the other end of: input that never arrives, and standard error
+// with little room.
+struct TestPipes {
+  int never_arrives[2] = {-1, -1};
+  int error[2] = {-1, -1};
+};
+
 // Runs in the child, before the program starts.
 void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind,
-                     int never_arrives) {
+                     const TestPipes& pipes) {
   switch (input_kind) {
     case Input::file:
       open_as(STDIN_FILENO, files.in, O_RDONLY);
       break;
     case Input::never_arrives:
-      dup2(never_arrives, STDIN_FILENO);
+      dup2(pipes.never_arrives[0], STDIN_FILENO);
       break;
     case Input::directory:
       open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
@@ -200,7 +297,37 @@ void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind
       break;
     }
   }
-  open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+  if (pipes.error[1] != -1) {
+    dup2(pipes.error[1], STDERR_FILENO);
+  } else {
+    open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+}
+
+bool make_error_pipe_with_little_room(int (&ends)[2]) {
+  const std::string filler = error_pipe_filler();
+  if (pipe(ends) != 0 || fcntl(ends[1], F_SETPIPE_SZ, 4096) != 4096 ||
+      write(ends[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) {
+    return false;
+  }
+  return fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
+}
+
+// Everything in the pipe, once the program has had a moment to find it full, until it closes.
+std::string drain_after_a_moment(int descriptor) {
+  usleep(100'000);
+  std::string drained;
+  pollfd ready{descriptor, POLLIN, 0};
+  char chunk[4096];
+  const int wait_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
+  while (poll(&ready, 1, wait_ms) > 0) {
+    const ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) {
+      break;
+    }
+    drained.append(chunk, static_cast<std::size_t>(got));
+  }
+  return drained;
 }
 
 int wait_for(pid_t child) {
@@ -223,24 +350,34 @@ std::optional<Outcome> run_program(const Case& c) {
   const RunFiles files(c.input);
   std::string command = "exec " + program_command;
   command.append(" ").append(c.arguments);
-  int never_arrives[2] = {-1, -1};
-  if (c.input_kind == Input::never_arrives && pipe(never_arrives) != 0) {
-    ADD_FAILURE() << "no pipe";
+  TestPipes pipes;
+  if ((c.input_kind == Input::never_arrives && pipe(pipes.never_arrives) != 0) ||
+      (c.error_kind == ErrorOutput::pipe_with_little_room &&
+       !make_error_pipe_with_little_room(pipes.error))) {
+    ADD_FAILURE() << "no pipe: " << std::strerror(errno);
     return std::nullopt;
   }
   const pid_t child = fork();
   if (child == 0) {
-    arrange_streams(files, c.input_kind, c.output_kind, never_arrives[0]);
+    arrange_streams(files, c.input_kind, c.output_kind, pipes);
     if (c.host == Host::no_command_processor) {
       setenv("COMSPEC", "/nowhere/cmd", 1);
     }
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(never_arrives[0]);
+  close(pipes.never_arrives[0]);
+  close(pipes.error[1]);
+  const std::string error_written =
+      pipes.error[0] != -1 ? drain_after_a_moment(pipes.error[0]) : "";
   const int status = wait_for(child);
-  close(never_arrives[1]);
-  return files.outcome(status);
+  close(pipes.never_arrives[1]);
+  close(pipes.error[0]);
+  Outcome outcome = files.outcome(status);
+  if (pipes.error[0] != -1) {
+    outcome.err = error_written;
+  }
+  return outcome;
 }
 #endif
 
@@ -276,6 +413,12 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       {"arguments change nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
       {"both values of a set on one line", "3 4\n0 0\n", "", full_run("5.00"), "", 0},
       {"CR LF line ends", "0\r\n0\r\n3\r\n4\r\n", "", full_run("5.00"), "", 0},
+      {"UTF-8's byte-order mark",
+       "\xef\xbb\xbf"
+       "0 0\r\n3 4\r\n",
+       "", full_run("5.00"), "", 0},
+      {"UTF-16, little-endian", utf16("0 0\r\n3 4\r\n", false), "", full_run("5.00"), "", 0},
+      {"UTF-16, big-endian", utf16("0 0\r\n3 4\r\n", true), "", full_run("5.00"), "", 0},
       {"signs, blanks, tabs and leading zeros", "+007\t-3\n  +0 1", "", full_run("8.06"), "", 0},
       {"trailing text after the fourth number", "0 0 3 4 and more\n", "", full_run("5.00"), "", 0},
       {"identical points", "-5 5 -5 5\n", "", full_run("0.00"), "", 0},
@@ -299,6 +442,11 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
        error_line("x of the first coordinate set is not a whole number"), 1},
       {"digits then letters", "12abc\n", "", first_y,
        error_line("y of the first coordinate set is not a whole number"), 1},
+      {"UTF-16 with letters", utf16("0 0\r\nx 4\r\n", false), "", second_x,
+       error_line("x of the second coordinate set is not a whole number"), 1},
+      {"standard error a non-blocking pipe with little room", "abc\n", "", first_x,
+       error_pipe_filler() + error_line("x of the first coordinate set is not a whole number"), 1,
+       Input::file, Output::file, Host::as_installed, ErrorOutput::pipe_with_little_room},
       {"decimal point", "0 0 3.7 4\n", "", second_y,
        error_line("y of the second coordinate set is not a whole number"), 1},
       {"lone sign", "1 2 + 4\n", "", second_x,
@@ -324,16 +472,18 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       {"input closed", "", "", first_x,
        error_line("x of the first coordinate set could not be read: Bad file descriptor"), 1,
        Input::closed},
-      {"output on a full device", "0 0 3 4\n", "", "", output_lost + "No space left on device\n",
-       status_output_lost, Input::file, Output::full_device},
+      {"output on a full device", "0 0 3 4\n", "", "",
+       output_lost + cause("No space left on device", windows_disk_full) + "\n", status_output_lost,
+       Input::file, Output::full_device},
       // Nothing can have been asked, so the program does not wait for the input.
       {"output on a full device, input never arrives", "", "", "",
        output_lost + "No space left on device\n", status_output_lost, Input::never_arrives,
        Output::full_device},
       {"output closed", "0 0 3 4\n", "", "", output_lost + "Bad file descriptor\n",
        status_output_lost, Input::file, Output::closed},
-      {"output's reader gone, SIGPIPE ignored", "0 0 3 4\n", "", "", output_lost + "Broken pipe\n",
-       status_output_lost, Input::never_arrives, Output::reader_gone_sigpipe_ignored},
+      {"output's reader gone, SIGPIPE ignored", "0 0 3 4\n", "", "",
+       output_lost + cause("Broken pipe", windows_pipe_being_closed) + "\n", status_output_lost,
+       Input::never_arrives, Output::reader_gone_sigpipe_ignored},
 #ifndef _WIN32
       {"output's reader gone: ended by SIGPIPE", "0 0 3 4\n", "", "", "", 128 + SIGPIPE,
        Input::never_arrives, Output::reader_gone},
@@ -347,7 +497,10 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
     }
     if (c.output_kind == Output::file) {
       const std::string want_out = platform_text(c.want_out);
-      ASSERT_GE(outcome->out.size(), want_out.size()) << outcome->out;
+      if (outcome->out.size() < want_out.size()) {
+        ADD_FAILURE() << "too little output: " << outcome->out;
+        continue;
+      }
       EXPECT_EQ(outcome->out.substr(0, want_out.size()), want_out);
       expect_pause_output(std::string_view(outcome->out).substr(want_out.size()), c.host);
     }

@@ -46,7 +46,13 @@ struct ShellEnds {
   int commands;
 };
 
-[[noreturn]] void run_shell(const char* program_path, bool non_blocking, ShellEnds ends) {
+// How the shell hands the terminal to the program.
+struct Handover {
+  bool non_blocking = false;  // standard input left non-blocking
+  int ignored_signal = 0;     // a signal left ignored, or 0
+};
+
+[[noreturn]] void run_shell(const char* program_path, Handover handover, ShellEnds ends) {
   const int terminal = ends.terminal;
   setsid();
   ioctl(terminal, TIOCSCTTY, 0);
@@ -67,8 +73,11 @@ struct ShellEnds {
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
       dup2(terminal, descriptor);
     }
-    if (non_blocking) {
+    if (handover.non_blocking) {
       fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
+    if (handover.ignored_signal != 0) {
+      static_cast<void>(signal(handover.ignored_signal, SIG_IGN));
     }
     execl(program_path, program_path, static_cast<char*>(nullptr));
     _exit(127);
@@ -101,7 +110,7 @@ struct ShellEnds {
 // One run of the program with a fresh pseudo-terminal as its console.
 class ProgramInTerminal {
  public:
-  explicit ProgramInTerminal(bool non_blocking = false) {
+  explicit ProgramInTerminal(Handover handover = {}) {
     int events[2];
     int commands[2];
     // Holding the user's end of the terminal open lets us read its modes at any time.
@@ -115,7 +124,7 @@ class ProgramInTerminal {
       close(screen_);
       close(events[0]);
       close(commands[1]);
-      run_shell(program, non_blocking, {user_side_, events[1], commands[0]});
+      run_shell(program, handover, {user_side_, events[1], commands[0]});
     }
     close(events[1]);
     close(commands[0]);
@@ -156,12 +165,12 @@ class ProgramInTerminal {
     wait_until_single_key_mode();
   }
 
-  // One key without Enter ends the pause: status 0, nothing echoed, the terminal as it was.
-  void end_the_pause_with_one_key() {
+  // One key without Enter ends the pause: the status given, nothing echoed, the terminal as it was.
+  void end_the_pause_with_one_key(int want_status = 0) {
     type("k");
     const int status = wait_for_end();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), want_status);
     read_available(100);
     EXPECT_EQ(shown_, "\r\n") << "the key was echoed or more was written";
     expect_modes_as_before();
@@ -266,7 +275,7 @@ TEST(Terminal, ShowsEachPromptBeforeWaitingAndPausesForOneKey) {
   // A parent may hand over its terminal non-blocking; the program still waits for each entry.
   for (const bool non_blocking : {false, true}) {
     SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
-    ProgramInTerminal run(non_blocking);
+    ProgramInTerminal run({.non_blocking = non_blocking});
     run.expect_shown("Enter a coordinate set\r\nx: ");
     usleep(100'000);
     EXPECT_TRUE(run.still_running());
@@ -299,6 +308,12 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
       {"an arrow key in application mode, split", "\x1bO", "A"},
       {"a two-byte character, split", "\xc3", "\xa9"},
       {"a three-byte character", "\xe2\x82\xac", ""},
+      {"a byte of ISO 8859-1", "\xe9", ""},
+      {"a lead byte without its continuation", "\xc3", ""},
+      {"Alt with a two-byte character", "\x1b\xc3\xa9", ""},
+      // Neither holds output, as they would with Enter.
+      {"Ctrl-S", "\x13", ""},
+      {"Ctrl-Q", "\x11", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,6 +340,15 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
       {"Ctrl-C", SIGINT, true},
       {"hang-up", SIGHUP, false},
       {"termination", SIGTERM, false},
+      {"user signal 1", SIGUSR1, false},
+      {"user signal 2", SIGUSR2, false},
+      {"alarm", SIGALRM, false},
+      {"virtual timer", SIGVTALRM, false},
+      {"profiling timer", SIGPROF, false},
+      {"CPU time limit", SIGXCPU, false},
+      {"file size limit", SIGXFSZ, false},
+      {"broken pipe", SIGPIPE, false},
+      {"the first real-time signal", SIGRTMIN, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +364,30 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
     EXPECT_EQ(WTERMSIG(status), c.signal_number);
     run.expect_modes_as_before();
   }
+}
+
+TEST(Terminal, ASignalTheCallerIgnoredStaysIgnored) {
+  ProgramInTerminal run({.ignored_signal = SIGUSR1});
+  run.reach_the_pause();
+  kill(run.pid(), SIGUSR1);
+  usleep(100'000);
+  EXPECT_TRUE(run.still_running());
+  run.end_the_pause_with_one_key();
+}
+
+// Ctrl-S holds the terminal's output, so that a non-blocking write says "try again" until
+// Ctrl-Q: the error line must wait for it, and come whole.
+TEST(Terminal, ErrorLineWaitsWhileOutputIsHeld) {
+  ProgramInTerminal run({.non_blocking = true});
+  run.expect_shown("x: ");
+  run.type("\x13");
+  run.type("abc\r");
+  usleep(200'000);
+  run.type("\x11");
+  run.expect_shown("error: x of the first coordinate set is not a whole number\r\n");
+  run.expect_shown("Press any key to continue . . . ");
+  run.wait_until_single_key_mode();
+  run.end_the_pause_with_one_key(1);
 }
 
 TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {

@@ -9,6 +9,7 @@
 // failure, whose cause goes into error.
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
 
-// Writes all of data to standard output, waiting while it cannot take more. Returns the cause of
-// a failure, or an empty code.
+// Write all of data to standard output or standard error, waiting while it cannot take more.
+// Return the cause of a failure, or an empty code.
 std::error_code write_standard_output(std::string_view data);
+std::error_code write_standard_error(std::string_view data);

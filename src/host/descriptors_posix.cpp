@@ -16,11 +16,32 @@ bool must_wait(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-// Returns once the descriptor is ready, or has hung up or failed: the next call then tells.
-void wait_until_ready(int descriptor, short events) {
+// Returns once the descriptor is ready, or has hung up or failed, which the next call then tells;
+// or the cause of a wait that failed.
+std::error_code wait_until_ready(int descriptor, short events) {
   pollfd ready{descriptor, events, 0};
-  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return last_error();
+    }
   }
+  return {};
+}
+
+std::error_code write_all(int descriptor, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(descriptor, data.data(), data.size());
+    if (written >= 0) {
+      data.remove_prefix(static_cast<std::size_t>(written));
+    } else if (must_wait(errno)) {
+      if (const auto failed = wait_until_ready(descriptor, POLLOUT)) {
+        return failed;
+      }
+    } else if (errno != EINTR) {
+      return last_error();
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -32,24 +53,20 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
       return static_cast<std::size_t>(got);
     }
     if (must_wait(errno)) {
-      wait_until_ready(STDIN_FILENO, POLLIN);
+      error = wait_until_ready(STDIN_FILENO, POLLIN);
     } else if (errno != EINTR) {
       error = last_error();
+    }
+    if (error) {
       return 0;
     }
   }
 }
 
 std::error_code write_standard_output(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, data.data(), data.size());
-    if (written >= 0) {
-      data.remove_prefix(static_cast<std::size_t>(written));
-    } else if (must_wait(errno)) {
-      wait_until_ready(STDOUT_FILENO, POLLOUT);
-    } else if (errno != EINTR) {
-      return last_error();
-    }
-  }
-  return {};
+  return write_all(STDOUT_FILENO, data);
+}
+
+std::error_code write_standard_error(std::string_view data) {
+  return write_all(STDERR_FILENO, data);
 }

@@ -3,40 +3,81 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <utility>
 
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
-// The runtime's descriptors are in text mode: CR LF reads as LF, and LF is written as CR LF.
+// The runtime's descriptors are in text mode: CR LF reads as LF, Ctrl-Z ends the input, and LF
+// is written as CR LF. Text mode would take bytes of UTF-16 characters for those too, so a file
+// or pipe is read two bytes first, and after UTF-16's byte-order mark, as it stands.
 
 namespace {
 
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
+constexpr int standard_error = 2;
 
 // The runtime counts bytes in an unsigned int.
 unsigned int chunk(std::size_t size) {
   return static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
 }
 
+// The system's own code where the runtime has one, so that the system's message table names the
+// cause; the runtime's errno where the failure was the runtime's alone.
+std::error_code last_error(int runtime_error) {
+  if (_doserrno != 0) {
+    return {static_cast<int>(_doserrno), std::system_category()};
+  }
+  return {runtime_error, std::generic_category()};
+}
+
+std::error_code write_all(int descriptor, std::string_view data) {
+  while (!data.empty()) {
+    _doserrno = 0;
+    const int written = _write(descriptor, data.data(), chunk(data.size()));
+    if (written < 0) {
+      return last_error(errno);
+    }
+    if (written == 0) {
+      // Nothing taken and no error named: the device is full.
+      return {ERROR_DISK_FULL, std::system_category()};
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+bool begins_utf16(const char* data, int size) {
+  return size == 2 &&
+         ((data[0] == '\xff' && data[1] == '\xfe') || (data[0] == '\xfe' && data[1] == '\xff'));
+}
+
 }  // namespace
 
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error) {
-  const int got = _read(standard_input, data, chunk(size));
+  // A console never sends a mark, and is read whole lines at a time, as the runtime reads it.
+  static bool first_read =
+      _isatty(standard_input) == 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+  const bool mark_possible = std::exchange(first_read, false) && size >= 2;
+  _doserrno = 0;
+  const int got = _read(standard_input, data, mark_possible ? 2 : chunk(size));
   if (got < 0) {
-    error = {errno, std::generic_category()};
+    error = last_error(errno);
     return 0;
+  }
+  if (mark_possible && begins_utf16(data, got)) {
+    _setmode(standard_input, _O_BINARY);
   }
   return static_cast<std::size_t>(got);
 }
 
 std::error_code write_standard_output(std::string_view data) {
-  while (!data.empty()) {
-    const int written = _write(standard_output, data.data(), chunk(data.size()));
-    if (written <= 0) {
-      // Nothing taken and no error named: the device is full.
-      return {written < 0 ? errno : ENOSPC, std::generic_category()};
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+  return write_all(standard_output, data);
+}
+
+std::error_code write_standard_error(std::string_view data) {
+  return write_all(standard_error, data);
 }

@@ -1,14 +1,18 @@
 #include "host/pause.hpp"
 
 #include "host/descriptors.hpp"
+#include "host/key_decoder.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
-#include <iterator>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,31 +20,63 @@
 
 namespace {
 
-// Those that end the program, then job control's stop and continue.
-constexpr int pause_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT};
+// The struct shares its name with the function that takes it.
+using SignalAction = struct sigaction;
 
 // The bytes of one key can arrive this far apart over a slow link.
 constexpr int key_patience_ms = 200;
-// An escape sequence longer than this is no key's.
-constexpr int longest_escape_sequence = 16;
 
 // At file scope because a signal handler can reach nothing else: the modes to put back and to
-// take again, and the handlers that were there before ours.
+// take again, the signals the pause handles, and the handlers that were there before ours.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 termios terminal_as_found{};
 termios single_key{};
-struct sigaction handler_before[std::size(pause_signals)]{};
+sigset_t pause_signals{};
+std::array<SignalAction, NSIG> handler_before{};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
+SignalAction& handler_before_pause(int signal_number) {
+  return handler_before.at(static_cast<std::size_t>(signal_number));
+}
+
+// Every signal that a handler can catch and whose default action ends the program, and job
+// control's stop and continue. The others stop the program, or leave it alone.
+bool is_pause_signal(int signal_number) {
+  switch (signal_number) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A handler that returns leaves errno as it found it, for the code that it interrupted.
+class KeptErrno {
+ public:
+  KeptErrno() = default;
+  KeptErrno(const KeptErrno&) = delete;
+  KeptErrno& operator=(const KeptErrno&) = delete;
+  ~KeptErrno() { errno = saved_; }
+
+ private:
+  int saved_ = errno;
+};
+
 // Only the foreground may set the terminal's modes: in the background they are another job's,
-// and trying would stop the program (SIGTTOU). Blocking SIGTTOU covers being sent to the
-// background between the check and the change.
+// and trying would stop the program (SIGTTOU), which a blocked SIGTTOU does not prevent. With
+// the pause's signals held off too, no stop can move the program to the background between the
+// check and the change.
 void set_modes_if_foreground(const termios& modes) {
-  sigset_t tty_output{};
+  sigset_t held = pause_signals;
   sigset_t mask_before{};
-  sigemptyset(&tty_output);
-  sigaddset(&tty_output, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &tty_output, &mask_before);
+  sigaddset(&held, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &held, &mask_before);
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   // -1: a terminal other than ours, where no job control applies.
   if (foreground == -1 || foreground == getpgrp()) {
@@ -50,17 +86,15 @@ void set_modes_if_foreground(const termios& modes) {
 }
 
 void handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action {};
+  SignalAction action{};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
   // No other signal of the pause may run while one handler is putting the terminal right.
-  for (const int other : pause_signals) {
-    sigaddset(&action.sa_mask, other);
-  }
+  action.sa_mask = pause_signals;
   sigaction(signal_number, &action, nullptr);
 }
 
 extern "C" void restore_terminal_and_end(int signal_number) {
+  const KeptErrno kept;
   // A continue that comes after must not take the terminal again.
   handle(SIGCONT, SIG_DFL);
   set_modes_if_foreground(terminal_as_found);
@@ -70,10 +104,12 @@ extern "C" void restore_terminal_and_end(int signal_number) {
 }
 
 extern "C" void take_terminal_again(int /*signal_number*/) {
+  const KeptErrno kept;
   set_modes_if_foreground(single_key);
 }
 
 extern "C" void restore_terminal_and_stop(int signal_number) {
+  const KeptErrno kept;
   set_modes_if_foreground(terminal_as_found);
   handle(signal_number, SIG_DFL);
   sigset_t stop{};
@@ -89,11 +125,20 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
 }
 
 void install_pause_handlers() {
-  for (std::size_t i = 0; i < std::size(pause_signals); ++i) {
-    const int signal_number = pause_signals[i];
-    sigaction(signal_number, nullptr, &handler_before[i]);
+  sigemptyset(&pause_signals);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    // Some numbers are the runtime's own, and refuse a handler.
+    if (!is_pause_signal(signal_number) ||
+        sigaction(signal_number, nullptr, &handler_before_pause(signal_number)) != 0) {
+      continue;
+    }
     // A signal the caller chose to ignore stays ignored.
-    if (handler_before[i].sa_handler == SIG_IGN) {
+    if (handler_before_pause(signal_number).sa_handler != SIG_IGN) {
+      sigaddset(&pause_signals, signal_number);
+    }
+  }
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&pause_signals, signal_number) != 1) {
       continue;
     }
     if (signal_number == SIGTSTP) {
@@ -109,33 +154,30 @@ void install_pause_handlers() {
 // Puts the terminal and the handlers back with the pause's signals held off, so that none can
 // take the terminal again in between.
 void restore_terminal_and_handlers() {
-  sigset_t held{};
   sigset_t mask_before{};
-  sigemptyset(&held);
-  for (const int signal_number : pause_signals) {
-    sigaddset(&held, signal_number);
-  }
-  sigprocmask(SIG_BLOCK, &held, &mask_before);
+  sigprocmask(SIG_BLOCK, &pause_signals, &mask_before);
   set_modes_if_foreground(terminal_as_found);
-  for (std::size_t i = 0; i < std::size(pause_signals); ++i) {
-    sigaction(pause_signals[i], &handler_before[i], nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&pause_signals, signal_number) == 1) {
+      sigaction(signal_number, &handler_before_pause(signal_number), nullptr);
+    }
   }
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
 }
 
 // One byte, read alone so that whatever follows stays in the input.
-bool read_byte(unsigned char& byte) {
+bool read_byte(std::uint8_t& byte) {
   std::error_code error;
   char c = 0;
   if (read_standard_input(&c, 1, error) != 1) {
     return false;
   }
-  byte = static_cast<unsigned char>(c);
+  byte = static_cast<std::uint8_t>(c);
   return true;
 }
 
-// The next byte of the same key, if one comes in time.
-bool next_byte_of_key(unsigned char& byte) {
+// The next byte, if one comes in time to belong to the same key.
+bool next_byte_in_time(std::uint8_t& byte) {
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   int polled = 0;
   while ((polled = poll(&ready, 1, key_patience_ms)) < 0 && errno == EINTR) {
@@ -143,53 +185,62 @@ bool next_byte_of_key(unsigned char& byte) {
   return polled > 0 && read_byte(byte);
 }
 
-// After ESC: "[" opens a control sequence up to its final byte, "O" takes one more byte, and
-// any other byte makes the key Alt with that byte.
-void take_rest_of_escape_sequence() {
-  unsigned char byte = 0;
-  if (!next_byte_of_key(byte)) {
-    return;  // the Escape key alone
+// Gives back to the terminal's input a byte that was read past the key. The terminal puts it at
+// the end, behind whatever was typed after it, so that is read and given back again behind it.
+// Where the kernel refuses, the byte is lost and the rest stays where it was.
+void give_back(std::uint8_t first) {
+  int queued = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &queued) != 0) {
+    queued = 0;
   }
-  if (byte == 'O') {
-    next_byte_of_key(byte);
-  } else if (byte == '[') {
-    for (int i = 0; i < longest_escape_sequence && next_byte_of_key(byte); ++i) {
-      if (byte >= 0x40 && byte <= 0x7e) {
-        return;
-      }
+  const char byte = static_cast<char>(first);
+  if (ioctl(STDIN_FILENO, TIOCSTI, &byte) != 0) {
+    return;
+  }
+  std::array<char, 256> after{};
+  std::error_code error;
+  while (queued > 0) {
+    const std::size_t wanted = std::min(after.size(), static_cast<std::size_t>(queued));
+    const std::size_t got = read_standard_input(after.data(), wanted, error);
+    if (got == 0) {
+      return;
     }
-  }
-}
-
-// A UTF-8 lead byte tells how many continuation bytes follow it.
-void take_rest_of_character(unsigned char lead) {
-  const int following = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
-  unsigned char byte = 0;
-  for (int i = 0; i < following && next_byte_of_key(byte); ++i) {
+    for (std::size_t i = 0; i < got; ++i) {
+      ioctl(STDIN_FILENO, TIOCSTI, &after.at(i));
+    }
+    queued -= static_cast<int>(got);
   }
 }
 
 // One key press, consumed whole; whatever was typed after it is left for the next reader.
 void read_one_key() {
-  constexpr unsigned char escape = 0x1b;
-  unsigned char first = 0;
-  if (!read_byte(first)) {
+  std::array<std::uint8_t, longest_key> key{};
+  std::size_t length = 0;
+  std::uint8_t byte = 0;
+  if (!read_byte(byte)) {
     return;
   }
-  if (first == escape) {
-    take_rest_of_escape_sequence();
-  } else if (first >= 0xc0 && first < 0xf8) {
-    take_rest_of_character(first);
+  KeyStep step = next_byte_of_key({}, byte);
+  key.at(length++) = byte;
+  while (step == KeyStep::goes_on && length < key.size() && next_byte_in_time(byte)) {
+    step = next_byte_of_key({key.data(), length}, byte);
+    if (step == KeyStep::next_key) {
+      give_back(byte);
+      return;
+    }
+    key.at(length++) = byte;
   }
 }
 
-// One key, without Enter and without echo; Ctrl-C still interrupts and Ctrl-Z still suspends.
+// One key, without Enter and without echo; Ctrl-C still interrupts and Ctrl-Z still suspends,
+// while Ctrl-S and Ctrl-Q are keys like any other rather than holding output.
 void wait_for_key_press() {
   if (tcgetattr(STDIN_FILENO, &terminal_as_found) != 0) {
     return;
   }
   single_key = terminal_as_found;
   single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  single_key.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
   single_key.c_cc[VMIN] = 1;
   single_key.c_cc[VTIME] = 0;
 

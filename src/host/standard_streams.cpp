@@ -1,6 +1,7 @@
 #include "host/standard_streams.hpp"
 
 #include "host/descriptors.hpp"
+#include "host/text_input.hpp"
 
 #include <array>
 #include <cstddef>
@@ -9,29 +10,20 @@
 
 namespace {
 
-// The end of input is not final (a terminal gives more after Ctrl-D); a failure is.
-class InputBuffer final : public std::streambuf {
- public:
-  std::error_code error() const { return error_; }
-
+class StandardInput final : public TextInput {
  protected:
-  int_type underflow() override {
-    if (gptr() == egptr() && !error_) {
-      const std::size_t got = read_standard_input(data_.data(), data_.size(), error_);
-      setg(data_.data(), data_.data(), data_.data() + got);
-    }
-    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) override {
+    return read_standard_input(data, size, error);
   }
-
- private:
-  std::array<char, 4096> data_{};
-  std::error_code error_;
 };
 
 // After the first failed write nothing more is written: what follows could only be lost too.
 class OutputBuffer final : public std::streambuf {
  public:
-  OutputBuffer() { setp(data_.data(), data_.data() + data_.size()); }
+  using Write = std::error_code (*)(std::string_view);
+  explicit OutputBuffer(Write write) : write_(write) {
+    setp(data_.data(), data_.data() + data_.size());
+  }
   std::error_code error() const { return error_; }
 
  protected:
@@ -47,32 +39,39 @@ class OutputBuffer final : public std::streambuf {
 
   int sync() override {
     if (!error_) {
-      error_ = write_standard_output({pbase(), static_cast<std::size_t>(pptr() - pbase())});
+      error_ = write_({pbase(), static_cast<std::size_t>(pptr() - pbase())});
     }
     setp(data_.data(), data_.data() + data_.size());
     return error_ ? -1 : 0;
   }
 
  private:
+  Write write_;
   std::array<char, 1024> data_{};
   std::error_code error_;
 };
 
 // The runtime's own buffers go back into the streams at exit: they outlive ours, and the
-// runtime's final flush still reaches them.
+// runtime's final flush still reaches them. Standard error is buffered too, so that each of its
+// lines goes out in one write, whole, when the line ends.
 struct StandardStreams {
-  InputBuffer input;
-  OutputBuffer output;
+  StandardInput input;
+  OutputBuffer output{write_standard_output};
+  OutputBuffer error{write_standard_error};
   std::streambuf* runtime_input = std::cin.rdbuf(&input);
   std::streambuf* runtime_output = std::cout.rdbuf(&output);
+  std::streambuf* runtime_error = std::cerr.rdbuf(&error);
 
-  StandardStreams() = default;
+  StandardStreams() { std::cerr.unsetf(std::ios::unitbuf); }
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
   ~StandardStreams() {
     std::cout.flush();
+    std::cerr.flush();
     std::cin.rdbuf(runtime_input);
     std::cout.rdbuf(runtime_output);
+    std::cerr.rdbuf(runtime_error);
+    std::cerr.setf(std::ios::unitbuf);
   }
 };
 

@@ -1,0 +1,81 @@
+// Splits arbitrary bytes into key presses as the pause does, and checks that the keys cover the
+// bytes exactly once, none longer than the longest key; that each key fed alone is one key; and
+// that no well-formed character (RFC 3629), control sequence (ECMA-48) or key made of ESC and
+// one of those is ever split.
+
+#include "key_splitter.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void check(bool holds, const char* what, std::string_view bytes) {
+  if (holds) {
+    return;
+  }
+  static_cast<void>(std::fprintf(stderr, "contract broken: %s, in:", what));
+  for (const char c : bytes) {
+    static_cast<void>(
+        std::fprintf(stderr, " %02x", static_cast<unsigned>(static_cast<std::uint8_t>(c))));
+  }
+  static_cast<void>(std::fprintf(stderr, "\n"));
+  std::abort();
+}
+
+// The grammar of each, written from its standard, over bytes widened one for one.
+const std::wregex& whole_key() {
+  static const std::wregex key(
+      // UTF8-char of RFC 3629, other than ESC
+      LR"([\x00-\x1a\x1c-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf])"
+      LR"(|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf])"
+      LR"(|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2})"
+      // a control sequence: ESC [, parameter bytes, intermediate bytes, a final byte
+      LR"(|\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e])"
+      // ESC O and one byte
+      LR"(|\x1bO[\x00-\xff])"
+      // ESC and a character: Alt with it
+      LR"(|\x1b(?:[\x00-\x4e\x50-\x5a\x5c-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf])"
+      LR"(|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf])"
+      LR"(|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2}))");
+  return key;
+}
+
+// The length of the whole key that the bytes begin with, if they begin with one.
+std::optional<std::size_t> whole_key_at(std::string_view bytes) {
+  std::wstring widened;
+  for (const char c : bytes.substr(0, longest_key)) {
+    widened += static_cast<wchar_t>(static_cast<std::uint8_t>(c));
+  }
+  std::wsmatch match;
+  if (!std::regex_search(widened, match, whole_key(), std::regex_constants::match_continuous)) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(match.length(0));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::size_t at = 0;
+  for (const std::string& key : split_into_keys(bytes)) {
+    check(!key.empty() && key.size() <= longest_key, "a key empty or too long", bytes);
+    check(bytes.substr(at, key.size()) == key, "the keys do not cover the bytes", bytes);
+    check(split_into_keys(key) == std::vector<std::string>{key}, "a key alone is not one key",
+          bytes);
+    if (const auto whole = whole_key_at(bytes.substr(at))) {
+      check(key.size() == *whole, "a whole key split or run on", bytes);
+    }
+    at += key.size();
+  }
+  check(at == size, "the keys do not cover the bytes", bytes);
+  return 0;
+}

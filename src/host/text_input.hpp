@@ -1,0 +1,30 @@
+#pragma once
+
+#include "host/text_decoder.hpp"
+
+#include <array>
+#include <cstddef>
+#include <streambuf>
+#include <system_error>
+
+// Standard input as the text that the dialogue reads (see TextDecoder); where its bytes come
+// from is the host's. The end of input is not final (a terminal gives more after Ctrl-D); a
+// failure is.
+class TextInput : public std::streambuf {
+ public:
+  [[nodiscard]] std::error_code error() const { return error_; }
+
+ protected:
+  // Reads up to size bytes into data, waiting until there are some. Returns how many were read:
+  // 0 at the end of input or on failure, whose cause goes into error.
+  virtual std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) = 0;
+
+  int_type underflow() final;
+
+ private:
+  static constexpr std::size_t chunk = 2048;
+  TextDecoder decoder_;
+  std::array<char, chunk> bytes_{};
+  std::array<char, TextDecoder::most_written(chunk)> text_{};
+  std::error_code error_;
+};

@@ -1,0 +1,56 @@
+#include "key_splitter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string bytes;  // as typed, the end standing for no more coming in time
+  std::vector<std::string> want_keys;
+};
+
+TEST(KeyDecoder, EndsEachKeyWhereItsBytesSay) {
+  const std::string sixteen_parameters(16, '1');
+  const Case cases[] = {
+      {"a letter", "kl", {"k", "l"}},
+      {"Enter", "\n\n", {"\n", "\n"}},
+      {"Escape alone", "\x1b", {"\x1b"}},
+      {"an arrow key", "\x1b[Al", {"\x1b[A", "l"}},
+      {"a function key", "\x1b[15~l", {"\x1b[15~", "l"}},
+      {"parameters, then an intermediate", "\x1b[1 ql", {"\x1b[1 q", "l"}},
+      {"a parameter after an intermediate", "\x1b[ 1q", {"\x1b[ ", "1", "q"}},
+      {"a control sequence ended early", "\x1b[1\x01", {"\x1b[1", "\x01"}},
+      {"a control sequence cut off", "\x1b[1", {"\x1b[1"}},
+      {"a control sequence at the length limit",
+       "\x1b[" + sixteen_parameters + "A",
+       {"\x1b[" + sixteen_parameters, "A"}},
+      {"an arrow key in application mode", "\x1bOAl", {"\x1bOA", "l"}},
+      {"Alt with a letter", "\x1bxl", {"\x1bx", "l"}},
+      {"Alt with Escape", "\x1b\x1bl", {"\x1b\x1b", "l"}},
+      {"Alt with a two-byte character", "\x1b\xc3\xa9l", {"\x1b\xc3\xa9", "l"}},
+      {"Alt with a byte of ISO 8859-1", "\x1b\xe9l", {"\x1b\xe9", "l"}},
+      {"a two-byte character", "\xc3\xa9l", {"\xc3\xa9", "l"}},
+      {"a three-byte character", "\xe2\x82\xacl", {"\xe2\x82\xac", "l"}},
+      {"a four-byte character", "\xf0\x9f\x98\x80l", {"\xf0\x9f\x98\x80", "l"}},
+      {"the last character before the surrogates", "\xed\x9f\xbfl", {"\xed\x9f\xbf", "l"}},
+      {"the last character of all", "\xf4\x8f\xbf\xbfl", {"\xf4\x8f\xbf\xbf", "l"}},
+      {"a byte of ISO 8859-1", "\xe9ls", {"\xe9", "l", "s"}},
+      {"a lead byte without its continuation", "\xc3l", {"\xc3", "l"}},
+      {"a character cut short", "\xe2\x82l", {"\xe2\x82", "l"}},
+      {"stray continuation bytes", "\xa9\xa9", {"\xa9", "\xa9"}},
+      {"bytes that start no character", "\xc0\xc1\xf5\xff", {"\xc0", "\xc1", "\xf5", "\xff"}},
+      {"an overlong encoding", "\xe0\x80\x80", {"\xe0", "\x80", "\x80"}},
+      {"a surrogate", "\xed\xa0\x80", {"\xed", "\xa0", "\x80"}},
+      {"beyond the last character", "\xf4\x90\x80\x80", {"\xf4", "\x90", "\x80", "\x80"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(split_into_keys(c.bytes), c.want_keys);
+  }
+}
+
+}  // namespace

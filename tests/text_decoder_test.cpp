@@ -1,0 +1,60 @@
+#include "host/memory_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <istream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::string want_text;
+};
+
+// However the bytes arrive, a read at a time, the text is the same.
+TEST(TextInput, ReadsTheEncodingThatAMarkAtTheStartNames) {
+  const std::string little = "\xff\xfe"s;
+  const std::string big = "\xfe\xff"s;
+  const std::string replacement = "\xef\xbf\xbd";
+  const Case cases[] = {
+      {"no mark", "0 0\r\n3 4\n", "0 0\r\n3 4\n"},
+      {"nothing", "", ""},
+      {"the start of a mark, then text", "\xef\xbbx", "\xef\xbbx"},
+      {"the start of a mark, then the end", "\xef\xbb", "\xef\xbb"},
+      {"half a UTF-16 mark",
+       "\xff"
+       "0",
+       "\xff"
+       "0"},
+      {"UTF-8's mark",
+       "\xef\xbb\xbf"
+       "0 0",
+       "0 0"},
+      {"a mark that is not at the start", "0\xef\xbb\xbf", "0\xef\xbb\xbf"},
+      {"UTF-8's mark, then UTF-16's", "\xef\xbb\xbf\xff\xfe", "\xff\xfe"},
+      {"UTF-16, little-endian", little + "0\0 \0-\0003\0\r\0\n\0"s, "0 -3\r\n"},
+      {"UTF-16, big-endian", big + "\0000\0 \0-\0003\0\r\0\n"s, "0 -3\r\n"},
+      {"UTF-16 beyond ASCII", little + "\xe9\0\xac\x20"s, "\xc3\xa9\xe2\x82\xac"},
+      {"a UTF-16 surrogate pair", little + "\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},
+      {"a lone high surrogate", little + "\x3d\xd8x\0"s, replacement + "x"},
+      {"a lone low surrogate", big + "\xde\x00\0x"s, replacement + "x"},
+      {"a high surrogate at the end", little + "4\0\x3d\xd8"s, "4" + replacement},
+      {"UTF-16 cut in the middle of a unit", little + "3\0004"s, "3" + replacement},
+      {"a second mark is a character", little + little, "\xef\xbb\xbf"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(chunk) + " byte(s) a read");
+      MemoryInput input(c.bytes, chunk);
+      std::istream in(&input);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.want_text);
+    }
+  }
+}
+
+}  // namespace
