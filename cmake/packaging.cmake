@@ -1,32 +1,78 @@
-# Where the program and its manual go on `cmake --install`, and the packages CPack makes of them.
+# Where the program, its manual and its license go on `cmake --install`, and the packages CPack
+# makes of them. The documents that only a package carries are components of their own, left out
+# of a plain install: Debian's for the .deb, the README and the license for the tarball and the
+# zip.
 include(GNUInstallDirs)
 
-install(TARGETS distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # Unpacked, the zip is one folder with the program beside its README and license.
+  install(TARGETS distance RUNTIME DESTINATION . COMPONENT program)
+else()
+  install(TARGETS distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+endif()
+
+# The dates honour SOURCE_DATE_EPOCH, so that a rebuild of a release makes the same files.
+string(TIMESTAMP DISTANCE_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP DISTANCE_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(CPACK_PACKAGE_CONTACT "The distance project <distance@users.noreply.example>")
+
+# -n keeps the name and time out of the archive, so that it too is the same from build to build.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+function(add_compressed_file name)
+  add_custom_command(OUTPUT ${name}.gz COMMAND ${GZIP_PROGRAM} -9 -n -f -k ${name}
+                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name} COMMENT "Compressing ${name}")
+  add_custom_target(compress_${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+endfunction()
 
 if(WIN32)
   # For Notepad, which wants CR LF line ends.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+          DESTINATION . COMPONENT documents EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
 else()
-  # The date honours SOURCE_DATE_EPOCH, so that a rebuild of a release makes the same page.
-  string(TIMESTAMP DISTANCE_RELEASE_DATE "%Y-%m-%d" UTC)
   configure_file(man/distance.1.in distance.1 @ONLY)
-  find_program(GZIP_PROGRAM gzip REQUIRED)
-  # -n keeps the name and time out of the archive, so that it too is the same from build to build.
-  add_custom_command(OUTPUT distance.1.gz
-                     COMMAND ${GZIP_PROGRAM} -9 -n -f -k distance.1
-                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/distance.1
-                     COMMENT "Compressing the manual page")
-  add_custom_target(manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_compressed_file(distance.1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT program)
+
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+  install(FILES README.md LICENSE DESTINATION ${doc_dir} COMPONENT documents EXCLUDE_FROM_ALL)
+
+  # Debian's machine-readable copyright takes the license's own text, each line indented and
+  # each blank line a lone dot.
+  file(STRINGS LICENSE license_lines)
+  list(FILTER license_lines EXCLUDE REGEX "^MIT License$")
+  list(POP_FRONT license_lines)
+  list(GET license_lines 0 copyright_line)
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" DISTANCE_COPYRIGHT "${copyright_line}")
+  list(POP_FRONT license_lines)
+  set(DISTANCE_LICENSE_TEXT "")
+  foreach(line IN LISTS license_lines)
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND DISTANCE_LICENSE_TEXT " ${line}\n")
+  endforeach()
+  string(REGEX REPLACE "^ \\.\n" "" DISTANCE_LICENSE_TEXT "${DISTANCE_LICENSE_TEXT}")
+  string(REGEX REPLACE "\n$" "" DISTANCE_LICENSE_TEXT "${DISTANCE_LICENSE_TEXT}")
+  configure_file(packaging/copyright.in copyright @ONLY)
+  configure_file(packaging/changelog.in changelog @ONLY)
+  add_compressed_file(changelog)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR DEB TGZ)
 endif()
 
-# One folder for the packages of every build.
+# One folder for the packages of every build, and nothing else in it: CPack works in the build
+# folder.
 set(DISTANCE_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages CACHE PATH
     "Where CPack leaves the packages")
-set(CPACK_PACKAGE_DIRECTORY ${DISTANCE_PACKAGE_DIRECTORY})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)
+set(CPACK_OUTPUT_FILE_PREFIX ${DISTANCE_PACKAGE_DIRECTORY})
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 # CPack's own default, named here for the test that unpacks the packages.
 if(WIN32)
@@ -35,12 +81,17 @@ else()
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
 endif()
 set(CPACK_PACKAGE_VENDOR "The distance project")
-set(CPACK_PACKAGE_CONTACT "The distance project <distance@users.noreply.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "An interactive console program: it asks for two points of the plane, each as two whole
-numbers (x, then y), prints the straight-line distance between them with two decimals, pauses
-until a key is pressed, and exits. One run measures one pair of points.")
+    "An interactive console program: it asks for two points of the plane, each
+as two whole numbers (x, then y), prints the straight-line distance between
+them with two decimals, pauses until a key is pressed, and exits. One run
+measures one pair of points.")
+# Each package takes its own documents; CPACK_GENERATOR is the one at work when this is read.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_components.cmake)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Release artefacts carry no symbols; the build tree keeps them for debugging.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -55,14 +106,13 @@ if(DISTANCE_STATIC)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# The files CPack makes, for the test that unpacks them.
+# The files CPack makes, for the tests that unpack them.
 if(WIN32)
-  set(DISTANCE_PACKAGE_FILES ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+  set(DISTANCE_PACKAGE_FILES ${DISTANCE_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
 else()
   set(DISTANCE_PACKAGE_FILES
-      ${CPACK_PACKAGE_DIRECTORY}/${PROJECT_NAME}_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb
-      ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.tar.gz)
+      ${DISTANCE_PACKAGE_DIRECTORY}/${PROJECT_NAME}_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb
+      ${DISTANCE_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.tar.gz)
 endif()
 
 include(CPack)
-

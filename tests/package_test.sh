@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Unpacks each package into a folder of its own and runs the program from there, as a user who
-# installed it would. Usage:
-#   package_test.sh SOURCE_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
+# installed it would; checks that it carries the license and the mitigations of a hardened
+# build, that Debian's own checker accepts the .deb, and that dpkg installs and purges it
+# cleanly. Usage:
+#   package_test.sh SOURCE_DIR BUILD_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
 set -uo pipefail
 
 source_dir=$1
-objdump=$2
-shift 2
+build_dir=$2
+objdump=$3
+shift 3
 packages=()
 while (($#)) && [[ "$1" != -- ]]; do
   packages+=("$1")
@@ -38,13 +41,41 @@ check_program() {
     fail "no program at ${program#"${work}"/}"
     return
   fi
-  "${objdump}" --syms "${program}" | grep -q "no symbols" || fail "the program is not stripped"
+  grep -q "no symbols" <<<"$("${objdump}" --syms "${program}")" || fail "the program is not stripped"
   local out status
   out=$(printf '0 0 3 4\n' | "${runner[@]}" "${program}" 2>&1)
   status=$?
   [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
     fail "the program did not write the distance: ${out}"
   ((status == 0)) || fail "status ${status}"
+  bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
+    "${build_dir}/compile_commands.json" "${build_dir}"/src/*.a || fail "not hardened"
+}
+
+# The same text, line ends aside.
+same_text() {
+  diff <(tr -d '\r' <"$1") "$2" >/dev/null || fail "$(basename "$1") is not $(basename "$2")"
+}
+
+# Installed into a root of its own with dpkg, as a user would install it, and purged again.
+check_dpkg_install_and_purge() {
+  local root="${work}/dpkg-root" as_root=()
+  # Without root, in a namespace of its own where we are root.
+  ((EUID == 0)) || as_root=(unshare --map-root-user)
+  mkdir -p "${root}/var/lib/dpkg/updates" "${root}/var/lib/dpkg/info"
+  touch "${root}/var/lib/dpkg/status"
+  local dpkg=("${as_root[@]}" dpkg --root="${root}" --log=/dev/null)
+  "${dpkg[@]}" --install "$1" >/dev/null || { fail "dpkg cannot install it"; return; }
+  local out
+  out=$(printf '0 0 3 4\n' | "${root}/usr/bin/distance" 2>&1)
+  [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
+    fail "the installed program did not write the distance: ${out}"
+  [[ "$(MANPATH="${root}/usr/share/man" man -w distance 2>/dev/null)" == \
+    "${root}/usr/share/man/man1/distance.1.gz" ]] || fail "man does not find the manual"
+  "${dpkg[@]}" --purge distance >/dev/null || fail "dpkg cannot purge it"
+  local left
+  left=$(find "${root}" -path "${root}/var/lib/dpkg" -prune -o -type f -print)
+  [[ -z "${left}" ]] || fail "files left after the purge: ${left}"
 }
 
 for package in "${packages[@]}"; do
@@ -61,26 +92,35 @@ for package in "${packages[@]}"; do
   case "${package}" in
     *.zip)
       top=("${folder}"/*/)
-      exe="${top[0]}bin/distance.exe"
+      exe="${top[0]}distance.exe"
       check_program "${exe}" "${emulator[@]}"
       (($(stat -c %s "${exe}") <= largest_exe)) || fail "distance.exe is over ${largest_exe} bytes"
-      readme="${top[0]}README.txt"
-      if grep -q $'[^\r]$' "${readme}"; then
-        fail "README.txt has a line without CR LF"
-      fi
-      diff <(tr -d '\r' <"${readme}") "${source_dir}/README.md" >/dev/null ||
-        fail "README.txt is not the README"
+      for text in README.txt LICENSE.txt; do
+        if grep -q $'[^\r]$' "${top[0]}${text}"; then
+          fail "${text} has a line without CR LF"
+        fi
+      done
+      same_text "${top[0]}README.txt" "${source_dir}/README.md"
+      same_text "${top[0]}LICENSE.txt" "${source_dir}/LICENSE"
       ;;
-    *)
-      if [[ "${package}" == *.deb ]]; then
-        root="${folder}/usr"
-      else
-        top=("${folder}"/*/)
-        root="${top[0]%/}"
-      fi
+    *.deb)
+      root="${folder}/usr"
       check_program "${root}/bin/distance"
       gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
         fail "no manual page"
+      grep -q '^License: Expat$' "${root}/share/doc/distance/copyright" ||
+        fail "no machine-readable copyright"
+      lintian --fail-on error,warning "${package}" 2>/dev/null || fail "lintian rejects it"
+      check_dpkg_install_and_purge "${package}"
+      ;;
+    *)
+      top=("${folder}"/*/)
+      root="${top[0]%/}"
+      check_program "${root}/bin/distance"
+      gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
+        fail "no manual page"
+      same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
+      same_text "${root}/share/doc/distance/README.md" "${source_dir}/README.md"
       ;;
   esac
 done

@@ -84,14 +84,18 @@ struct Handover {
   }
   setpgid(job, job);
   tcsetpgrp(terminal, job);
-  write(ends.events, &job, sizeof job);
+  if (write(ends.events, &job, sizeof job) != sizeof job) {
+    _exit(1);
+  }
   int status = 0;
   while (waitpid(job, &status, WUNTRACED) == job) {
     // As a shell does, the terminal is taken back before the stop is told.
     if (WIFSTOPPED(status)) {
       tcsetpgrp(terminal, getpgrp());
     }
-    write(ends.events, &status, sizeof status);
+    if (write(ends.events, &status, sizeof status) != sizeof status) {
+      _exit(1);
+    }
     if (!WIFSTOPPED(status)) {
       _exit(0);
     }
