@@ -239,8 +239,12 @@ std::optional<Outcome> run_program(const Case& c) {
 // Only guards against a hang; nothing here measures time.
 constexpr auto patience = std::chrono::seconds(30);
 
+// In the child: where the stream cannot be set up, its status 126 tells.
 void open_as(int descriptor, const std::filesystem::path& path, int flags) {
   const int opened = open(path.c_str(), flags, 0644);
+  if (opened < 0) {
+    _exit(126);
+  }
   if (opened != descriptor) {
     dup2(opened, descriptor);
     close(opened);

@@ -18,6 +18,7 @@ emulator=("$@")
 readonly patience_tenths=300
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
+mkdir -m 700 "${work}/runtime"
 failures=0
 server=""
 screen=""
@@ -46,7 +47,10 @@ launch() {
     command=("${emulator[@]}" cmd /c "set COMSPEC=C:\\nowhere\\cmd.exe&& ${program}")
   fi
   rm -f "${work}/status"
-  printf '%q ' "${command[@]}" >"${work}/run"
+  # Wine looks for a runtime folder of the user's own, as a desktop session gives one, and says so
+  # in the console where there is none.
+  printf 'export XDG_RUNTIME_DIR=%q\n' "${work}/runtime" >"${work}/run"
+  printf '%q ' "${command[@]}" >>"${work}/run"
   printf '\necho $? >%q\n' "${work}/status" >>"${work}/run"
   # The pane stays after the program ends, so that its last screen can still be read.
   echo "set-option -g remain-on-exit on" >"${work}/tmux.conf"
