@@ -110,7 +110,8 @@ for package in "${packages[@]}"; do
         fail "no manual page"
       grep -q '^License: Expat$' "${root}/share/doc/distance/copyright" ||
         fail "no machine-readable copyright"
-      lintian --fail-on error,warning "${package}" 2>/dev/null || fail "lintian rejects it"
+      findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
+        fail "lintian rejects it: ${findings}"
       check_dpkg_install_and_purge "${package}"
       ;;
     *)
