@@ -59,8 +59,7 @@ bool begins_utf16(const char* data, int size) {
 
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error) {
   // A console never sends a mark, and is read whole lines at a time, as the runtime reads it.
-  static bool first_read =
-      _isatty(standard_input) == 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+  static bool first_read = _isatty(standard_input) == 0;
   const bool mark_possible = std::exchange(first_read, false) && size >= 2;
   _doserrno = 0;
   const int got = _read(standard_input, data, mark_possible ? 2 : chunk(size));

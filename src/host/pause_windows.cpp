@@ -16,8 +16,9 @@ bool input_is_console() {
 }  // namespace
 
 void run_pause_command() {
-  // -1: no command processor could be run (COMSPEC names a missing one). A window opened by a
-  // double click would then close before its result could be read, so the pause happens here.
+  // -1: no command processor could be started, neither COMSPEC's nor cmd.exe on the PATH. A window
+  // opened by a double click would then close before its result could be read, so the pause
+  // happens here.
   if (std::system("pause") != -1) {  // NOLINT(cert-env33-c): handing "pause" to the host is the job
     return;
   }
