@@ -172,7 +172,7 @@ class RunFiles {
 };
 
 #ifdef _WIN32
-// Opens path on one of the test's own descriptors, keeping what was there to put back after.
+// Puts an open descriptor in place of one of the test's own, and puts the old one back after.
 class Redirected {
  public:
   Redirected(int descriptor, int opened) : descriptor_(descriptor), saved_(_dup(descriptor)) {

@@ -35,6 +35,16 @@ unpack() {
   esac
 }
 
+# The program, given as its command, runs a whole dialogue: the distance, and status 0.
+check_run() {
+  local out status
+  out=$(printf '0 0 3 4\n' | "$@" 2>&1)
+  status=$?
+  [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
+    fail "${*: -1} did not write the distance: ${out}"
+  ((status == 0)) || fail "${*: -1}: status ${status}"
+}
+
 check_program() {
   local program=$1 runner=("${@:2}")
   if [[ ! -x "${program}" ]]; then
@@ -42,12 +52,7 @@ check_program() {
     return
   fi
   grep -q "no symbols" <<<"$("${objdump}" --syms "${program}")" || fail "the program is not stripped"
-  local out status
-  out=$(printf '0 0 3 4\n' | "${runner[@]}" "${program}" 2>&1)
-  status=$?
-  [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
-    fail "the program did not write the distance: ${out}"
-  ((status == 0)) || fail "status ${status}"
+  check_run "${runner[@]}" "${program}"
   bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
     "${build_dir}/compile_commands.json" "${build_dir}"/src/*.a || fail "not hardened"
 }
@@ -66,10 +71,7 @@ check_dpkg_install_and_purge() {
   touch "${root}/var/lib/dpkg/status"
   local dpkg=("${as_root[@]}" dpkg --root="${root}" --log=/dev/null)
   "${dpkg[@]}" --install "$1" >/dev/null || { fail "dpkg cannot install it"; return; }
-  local out
-  out=$(printf '0 0 3 4\n' | "${root}/usr/bin/distance" 2>&1)
-  [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
-    fail "the installed program did not write the distance: ${out}"
+  check_run "${root}/usr/bin/distance"
   [[ "$(MANPATH="${root}/usr/share/man" man -w distance 2>/dev/null)" == \
     "${root}/usr/share/man/man1/distance.1.gz" ]] || fail "man does not find the manual"
   "${dpkg[@]}" --purge distance >/dev/null || fail "dpkg cannot purge it"
@@ -103,25 +105,26 @@ for package in "${packages[@]}"; do
       same_text "${top[0]}README.txt" "${source_dir}/README.md"
       same_text "${top[0]}LICENSE.txt" "${source_dir}/LICENSE"
       ;;
-    *.deb)
-      root="${folder}/usr"
-      check_program "${root}/bin/distance"
-      gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
-        fail "no manual page"
-      grep -q '^License: Expat$' "${root}/share/doc/distance/copyright" ||
-        fail "no machine-readable copyright"
-      findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
-        fail "lintian rejects it: ${findings}"
-      check_dpkg_install_and_purge "${package}"
-      ;;
     *)
-      top=("${folder}"/*/)
-      root="${top[0]%/}"
+      if [[ "${package}" == *.deb ]]; then
+        root="${folder}/usr"
+      else
+        top=("${folder}"/*/)
+        root="${top[0]%/}"
+      fi
       check_program "${root}/bin/distance"
       gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
         fail "no manual page"
-      same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
-      same_text "${root}/share/doc/distance/README.md" "${source_dir}/README.md"
+      if [[ "${package}" == *.deb ]]; then
+        grep -q '^License: Expat$' "${root}/share/doc/distance/copyright" ||
+          fail "no machine-readable copyright"
+        findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
+          fail "lintian rejects it: ${findings}"
+        check_dpkg_install_and_purge "${package}"
+      else
+        same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
+        same_text "${root}/share/doc/distance/README.md" "${source_dir}/README.md"
+      fi
       ;;
   esac
 done
