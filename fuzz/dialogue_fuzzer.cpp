@@ -3,7 +3,7 @@
 // status 0, or the prompts up to the value that failed, exactly one error line naming it, and
 // status 1.
 
-#include "host/memory_input.hpp"
+#include "memory_input.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/key_decoder.hpp"
+#include "key_decoder.hpp"
 
 #include <cstdint>
 #include <span>

@@ -53,8 +53,10 @@ check_program() {
   fi
   grep -q "no symbols" <<<"$("${objdump}" --syms "${program}")" || fail "the program is not stripped"
   check_run "${runner[@]}" "${program}"
+  local libraries
+  mapfile -t libraries < <(find "${build_dir}/src" -name '*.a')
   bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
-    "${build_dir}/compile_commands.json" "${build_dir}"/src/*.a || fail "not hardened"
+    "${build_dir}/compile_commands.json" "${libraries[@]}" || fail "not hardened"
 }
 
 # The same text, line ends aside.

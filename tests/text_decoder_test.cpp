@@ -1,4 +1,4 @@
-#include "host/memory_input.hpp"
+#include "memory_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/distance.hpp"
+#include "distance.hpp"
 
 #include <cmath>
 

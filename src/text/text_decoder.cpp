@@ -1,4 +1,4 @@
-#include "host/text_decoder.hpp"
+#include "text_decoder.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "host/descriptors.hpp"
+#include "descriptors.hpp"
 
 #include <cerrno>
 

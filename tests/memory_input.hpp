@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/text_input.hpp"
+#include "text_input.hpp"
 
 #include <algorithm>
 #include <cstddef>

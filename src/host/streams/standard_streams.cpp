@@ -1,7 +1,7 @@
-#include "host/standard_streams.hpp"
+#include "standard_streams.hpp"
 
-#include "host/descriptors.hpp"
-#include "host/text_input.hpp"
+#include "descriptors.hpp"
+#include "text_input.hpp"
 
 #include <array>
 #include <cstddef>
@@ -47,7 +47,7 @@ class OutputBuffer final : public std::streambuf {
 
  private:
   Write write_;
-  std::array<char, 1024> data_{};
+  std::array<char, 1024> data_;  // written before it is read, so not cleared
   std::error_code error_;
 };
 

@@ -1,4 +1,4 @@
-#include "console/coordinate_reader.hpp"
+#include "coordinate_reader.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "host/text_input.hpp"
+#include "text_input.hpp"
 
 TextInput::int_type TextInput::underflow() {
   if (gptr() == egptr() && !error_) {

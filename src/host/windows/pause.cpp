@@ -1,4 +1,4 @@
-#include "host/pause.hpp"
+#include "pause.hpp"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/text_decoder.hpp"
+#include "text_decoder.hpp"
 
 #include <array>
 #include <cstddef>
@@ -24,7 +24,8 @@ class TextInput : public std::streambuf {
  private:
   static constexpr std::size_t chunk = 2048;
   TextDecoder decoder_;
-  std::array<char, chunk> bytes_{};
-  std::array<char, TextDecoder::most_written(chunk)> text_{};
+  // Each is written before it is read, so neither is cleared: the start pays for no zeros.
+  std::array<char, chunk> bytes_;
+  std::array<char, TextDecoder::most_written(chunk)> text_;
   std::error_code error_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/distance.hpp"
+#include "distance.hpp"
 
 #include <cstdint>
 #include <istream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/coordinate_reader.hpp"
-#include "geometry/distance.hpp"
+#include "coordinate_reader.hpp"
+#include "distance.hpp"
 
 #include <cstdint>
 #include <optional>

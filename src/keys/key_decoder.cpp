@@ -1,4 +1,4 @@
-#include "host/key_decoder.hpp"
+#include "key_decoder.hpp"
 
 namespace {
 

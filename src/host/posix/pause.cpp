@@ -1,0 +1,110 @@
+#include "pause.hpp"
+
+#include "descriptors.hpp"
+#include "key_decoder.hpp"
+#include "terminal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+// A POSIX host has no pause command, so it is carried out here, without a shell.
+
+namespace {
+
+// The bytes of one key can arrive this far apart over a slow link.
+constexpr int key_patience_ms = 200;
+
+// One byte, read alone so that whatever follows stays in the input.
+bool read_byte(std::uint8_t& byte) {
+  std::error_code error;
+  char c = 0;
+  if (read_standard_input(&c, 1, error) != 1) {
+    return false;
+  }
+  byte = static_cast<std::uint8_t>(c);
+  return true;
+}
+
+// The next byte, if one comes in time to belong to the same key.
+bool next_byte_in_time(std::uint8_t& byte) {
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  int polled = 0;
+  while ((polled = poll(&ready, 1, key_patience_ms)) < 0 && errno == EINTR) {
+  }
+  return polled > 0 && read_byte(byte);
+}
+
+// Gives back to the terminal's input a byte that was read past the key. The terminal puts it at
+// the end, behind whatever was typed after it, so that is read and given back again behind it.
+// Where the kernel refuses, the byte is lost and the rest stays where it was.
+void give_back(std::uint8_t first) {
+  int queued = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &queued) != 0) {
+    queued = 0;
+  }
+  const char byte = static_cast<char>(first);
+  if (ioctl(STDIN_FILENO, TIOCSTI, &byte) != 0) {
+    return;
+  }
+  std::array<char, 256> after{};
+  std::error_code error;
+  while (queued > 0) {
+    const std::size_t wanted = std::min(after.size(), static_cast<std::size_t>(queued));
+    const std::size_t got = read_standard_input(after.data(), wanted, error);
+    if (got == 0) {
+      return;
+    }
+    for (std::size_t i = 0; i < got; ++i) {
+      ioctl(STDIN_FILENO, TIOCSTI, &after.at(i));
+    }
+    queued -= static_cast<int>(got);
+  }
+}
+
+// One key press, consumed whole; whatever was typed after it is left for the next reader.
+void read_one_key() {
+  std::array<std::uint8_t, longest_key> key{};
+  std::size_t length = 0;
+  std::uint8_t byte = 0;
+  if (!read_byte(byte)) {
+    return;
+  }
+  KeyStep step = next_byte_of_key({}, byte);
+  key.at(length++) = byte;
+  while (step == KeyStep::goes_on && length < key.size() && next_byte_in_time(byte)) {
+    step = next_byte_of_key({key.data(), length}, byte);
+    if (step == KeyStep::next_key) {
+      give_back(byte);
+      return;
+    }
+    key.at(length++) = byte;
+  }
+}
+
+}  // namespace
+
+void run_pause_command() {
+  std::cout << pause_text << std::flush;
+  if (!std::cout) {
+    return;  // nobody can have been asked for a key
+  }
+  if (isatty(STDIN_FILENO) != 0) {
+    const SingleKeyTerminal terminal;
+    if (terminal.is_owned()) {
+      read_one_key();
+    }
+  } else {
+    // Whatever ended the dialogue, the pause reads on from where the input stands.
+    std::cin.clear();
+    std::cin.get();
+  }
+  std::cout << std::endl;
+}

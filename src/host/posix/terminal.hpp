@@ -1,0 +1,21 @@
+#pragma once
+
+// Single-key mode on the terminal of standard input, for as long as one of these lives: no line
+// editing, no echo, no flow control. The terminal goes back as it was found however the wait
+// ends: when this is destroyed, on every signal that ends the program, and across a job-control
+// stop, after which it takes single-key mode again. Only one may live at a time.
+class SingleKeyTerminal {
+ public:
+  SingleKeyTerminal();
+  ~SingleKeyTerminal();
+  SingleKeyTerminal(const SingleKeyTerminal&) = delete;
+  SingleKeyTerminal& operator=(const SingleKeyTerminal&) = delete;
+  SingleKeyTerminal(SingleKeyTerminal&&) = delete;
+  SingleKeyTerminal& operator=(SingleKeyTerminal&&) = delete;
+
+  // False where standard input has no modes to set; then nothing was changed.
+  [[nodiscard]] bool is_owned() const { return owned_; }
+
+ private:
+  bool owned_ = false;
+};
