@@ -82,6 +82,32 @@ check_dpkg_install_and_purge() {
   [[ -z "${left}" ]] || fail "files left after the purge: ${left}"
 }
 
+# The README's line that uninstalls the tarball, run in the folder it was unpacked into, leaves
+# no file behind.
+check_tarball_uninstall() {
+  local root=$1 line left
+  line=$(grep -m1 '^ *cd ~/.local && rm ' "${source_dir}/README.md") || {
+    fail "the README has no line that uninstalls the tarball"
+    return
+  }
+  line=${line#*'cd ~/.local && '}
+  (cd "${root}" && eval "${line}") || fail "the README's uninstall line fails: ${line}"
+  left=$(find "${root}" -type f)
+  [[ -z "${left}" ]] || fail "files left after the README's uninstall line: ${left}"
+}
+
+# Installed from the build folder into a prefix of its own, as the README's line does, and taken
+# away again by its install manifest.
+check_source_install_and_uninstall() {
+  local prefix="${work}/prefix" left
+  cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null || { fail "cmake --install fails"; return; }
+  check_run "${prefix}/bin/distance"
+  [[ -f "${prefix}/share/man/man1/distance.1.gz" ]] || fail "no manual page installed"
+  (cd "${build_dir}" && xargs rm <install_manifest.txt) || fail "the install manifest does not remove it"
+  left=$(find "${prefix}" -type f)
+  [[ -z "${left}" ]] || fail "files left after the install manifest's: ${left}"
+}
+
 for package in "${packages[@]}"; do
   echo "package: $(basename "${package}")"
   # The README tells users which file to install.
@@ -126,10 +152,16 @@ for package in "${packages[@]}"; do
       else
         same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
         same_text "${root}/share/doc/distance/README.md" "${source_dir}/README.md"
+        check_tarball_uninstall "${root}"
       fi
       ;;
   esac
 done
+
+if ((${#emulator[@]} == 0)); then
+  echo "install from the build folder"
+  check_source_install_and_uninstall
+fi
 
 if ((failures)); then
   echo "${failures} failure(s)"
