@@ -27,8 +27,15 @@
 #include <csignal>
 #include <cstring>
 
+#include <cstddef>
+
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -120,6 +127,8 @@ enum class Output : std::uint8_t {
   reader_gone,                  // a pipe whose reader has closed it
   reader_gone_sigpipe_ignored,  // the same, with SIGPIPE ignored as the parent left it (Windows
                                 // has no SIGPIPE)
+  takes_nothing,                // a file whose every write takes no byte and tells no error
+  beyond_size_limit,            // a file, with no room left under the limit on a file's size
 };
 
 // What its standard error is.
@@ -258,6 +267,24 @@ struct TestPipes {
   int error[2] = {-1, -1};
 };
 
+// No file system here has a write that takes nothing and tells no error, so the kernel is made to
+// answer so: a write to standard output returns 0 without being carried out.
+void answer_writes_to_output_with_zero() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // its descriptor
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
 // Runs in the child, before the program starts.
 void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind,
                      const TestPipes& pipes) {
@@ -282,8 +309,17 @@ void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind
       signal(SIGPIPE, output_kind == Output::reader_gone_sigpipe_ignored ? SIG_IGN : SIG_DFL));
   switch (output_kind) {
     case Output::file:
+    case Output::takes_nothing:
       open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
       break;
+    case Output::beyond_size_limit: {
+      open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
+      // As `ulimit -f 0` sets it; and no core file of the signal that the limit brings.
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+      setrlimit(RLIMIT_CORE, &none);
+      break;
+    }
     case Output::full_device:
       open_as(STDOUT_FILENO, "/dev/full", O_WRONLY);
       break;
@@ -305,6 +341,9 @@ void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind
     dup2(pipes.error[1], STDERR_FILENO);
   } else {
     open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (output_kind == Output::takes_nothing) {
+    answer_writes_to_output_with_zero();
   }
 }
 
@@ -491,6 +530,12 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
 #ifndef _WIN32
       {"output's reader gone: ended by SIGPIPE", "0 0 3 4\n", "", "", "", 128 + SIGPIPE,
        Input::never_arrives, Output::reader_gone},
+      {"output beyond the file size limit: ended by SIGXFSZ", "0 0 3 4\n", "", "", "",
+       128 + SIGXFSZ, Input::never_arrives, Output::beyond_size_limit},
+      // Told once, rather than tried again for ever.
+      {"output takes nothing and tells no error", "0 0 3 4\n", "", "",
+       output_lost + "Input/output error\n", status_output_lost, Input::never_arrives,
+       Output::takes_nothing},
 #endif
   };
   for (const auto& c : cases) {

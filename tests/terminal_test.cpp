@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -50,6 +52,9 @@ struct ShellEnds {
 struct Handover {
   bool non_blocking = false;  // standard input left non-blocking
   int ignored_signal = 0;     // a signal left ignored, or 0
+  // The program in a session of its own, where the terminal is not its controlling terminal,
+  // and without CAP_SYS_ADMIN: the kernel refuses it TIOCSTI.
+  bool no_byte_given_back = false;
 };
 
 [[noreturn]] void run_shell(const char* program_path, Handover handover, ShellEnds ends) {
@@ -61,6 +66,11 @@ struct Handover {
   const pid_t job = fork();
   if (job == 0) {
     static_cast<void>(signal(SIGTTOU, SIG_DFL));
+    if (handover.no_byte_given_back) {
+      setsid();
+      // Dropped from the bounding set, it is gone from the program that is started next.
+      prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);
+    }
     setpgid(0, 0);
     // Before the program starts, so that it begins in the foreground.
     sigset_t tty_output{};
@@ -82,8 +92,11 @@ struct Handover {
     execl(program_path, program_path, static_cast<char*>(nullptr));
     _exit(127);
   }
-  setpgid(job, job);
-  tcsetpgrp(terminal, job);
+  // A job of its own session leads its own process group already.
+  if (!handover.no_byte_given_back) {
+    setpgid(job, job);
+    tcsetpgrp(terminal, job);
+  }
   if (write(ends.events, &job, sizeof job) != sizeof job) {
     _exit(1);
   }
@@ -315,6 +328,12 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
       {"a byte of ISO 8859-1", "\xe9", ""},
       {"a lead byte without its continuation", "\xc3", ""},
       {"Alt with a two-byte character", "\x1b\xc3\xa9", ""},
+      {"Alt with Escape", "\x1b\x1b", ""},
+      {"an F1 key of the Linux console", "\x1b[[A", ""},
+      {"Shift-F1 from konsole", "\x1bO2P", ""},
+      {"Shift-F1 from a VTE terminal, split", "\x1bO1;", "2P"},
+      {"Alt with an arrow key from rxvt", "\x1b\x1b[A", ""},
+      {"Alt with Page Up from rxvt, split", "\x1b\x1b", "[5~"},
       // Neither holds output, as they would with Enter.
       {"Ctrl-S", "\x13", ""},
       {"Ctrl-Q", "\x11", ""},
@@ -332,6 +351,20 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
     run.expect_modes_as_before();
     EXPECT_EQ(run.input_left(), "ls\n");
   }
+}
+
+// The byte read past the key cannot go back where TIOCSTI is refused: only it is lost.
+TEST(Terminal, WhereNoByteCanGoBackOnlyThatByteIsLost) {
+  ProgramInTerminal run({.no_byte_given_back = true});
+  run.reach_the_pause();
+  run.type("\xc3");
+  usleep(30'000);
+  run.type("ls\r");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  run.expect_modes_as_before();
+  EXPECT_EQ(run.input_left(), "s\n");
 }
 
 TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {

@@ -56,8 +56,22 @@ KeyStep rest_of_character(std::span<const std::uint8_t> character, std::uint8_t 
                                                                    : KeyStep::goes_on;
 }
 
-// After ESC "[": parameter bytes, then intermediate bytes, then one final byte.
+// The bytes of a control sequence or an SS3 key after its "[" or "O", which follows ESC, or
+// ESC ESC for Alt.
+std::span<const std::uint8_t> after_introducer(std::span<const std::uint8_t> key) {
+  return key.subspan(key[1] == escape ? 3 : 2);
+}
+
+// After ESC "[": parameter bytes, then intermediate bytes, then one final byte; or the Linux
+// console's "[" and one byte.
 KeyStep rest_of_control_sequence(std::span<const std::uint8_t> key, std::uint8_t next) {
+  const auto sequence = after_introducer(key);
+  if (sequence.empty() && next == '[') {
+    return KeyStep::goes_on;
+  }
+  if (!sequence.empty() && sequence.front() == '[') {
+    return KeyStep::whole;
+  }
   if (within(next, 0x40, 0x7e)) {
     return KeyStep::whole;
   }
@@ -67,6 +81,22 @@ KeyStep rest_of_control_sequence(std::span<const std::uint8_t> key, std::uint8_t
     return KeyStep::next_key;
   }
   return key.size() + 1 == longest_key ? KeyStep::whole : KeyStep::goes_on;
+}
+
+// After ESC "O": one byte, or parameter bytes and then a final byte, as terminals send a key
+// with Shift or Ctrl.
+KeyStep rest_of_ss3_key(std::span<const std::uint8_t> key, std::uint8_t next) {
+  if (within(next, 0x30, 0x3f)) {
+    return key.size() + 1 == longest_key ? KeyStep::whole : KeyStep::goes_on;
+  }
+  if (after_introducer(key).empty() || within(next, 0x40, 0x7e)) {
+    return KeyStep::whole;
+  }
+  return KeyStep::next_key;
+}
+
+bool introduces_sequence(std::uint8_t byte) {
+  return byte == '[' || byte == 'O';
 }
 
 }  // namespace
@@ -80,16 +110,23 @@ KeyStep next_byte_of_key(std::span<const std::uint8_t> key, std::uint8_t next) {
   }
   const auto after_escape = key.subspan(1);
   if (after_escape.empty()) {
-    if (next == '[' || next == 'O') {
+    if (next == escape || introduces_sequence(next)) {
       return KeyStep::goes_on;
     }
     return start_of_character(next);  // Alt with that character
   }
-  switch (after_escape.front()) {
-    case 'O':
-      return KeyStep::whole;
+  // ESC ESC: Alt with a control sequence or an SS3 key, as rxvt and iTerm2 send it, or else
+  // Alt+Escape.
+  const bool alt = after_escape.front() == escape;
+  const auto sequence = alt ? after_escape.subspan(1) : after_escape;
+  if (sequence.empty()) {
+    return introduces_sequence(next) ? KeyStep::goes_on : KeyStep::next_key;
+  }
+  switch (sequence.front()) {
     case '[':
       return rest_of_control_sequence(key, next);
+    case 'O':
+      return rest_of_ss3_key(key, next);
     default:
       return rest_of_character(after_escape, next);
   }

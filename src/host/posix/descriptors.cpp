@@ -31,8 +31,11 @@ std::error_code wait_until_ready(int descriptor, short events) {
 std::error_code write_all(int descriptor, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(descriptor, data.data(), data.size());
-    if (written >= 0) {
+    if (written > 0) {
       data.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0) {
+      // Nothing taken and no cause told: trying again could only loop.
+      return {EIO, std::generic_category()};
     } else if (must_wait(errno)) {
       if (const auto failed = wait_until_ready(descriptor, POLLOUT)) {
         return failed;

@@ -55,10 +55,11 @@ class KeptErrno {
   int saved_ = errno;
 };
 
-// Only the foreground may set the terminal's modes: in the background they are another job's,
-// and trying would stop the program (SIGTTOU), which a blocked SIGTTOU does not prevent. With
-// the pause's signals held off too, no stop can move the program to the background between the
-// check and the change.
+// Only the foreground may set the terminal's modes: in the background they are another job's.
+// SIGTTOU is blocked so that trying never stops the program, but on Linux a blocked SIGTTOU also
+// lets a background job change the modes: the check of the foreground is what keeps them the
+// other job's. With the pause's signals held off too, no stop can move the program to the
+// background between the check and the change.
 void set_modes_if_foreground(const termios& modes) {
   sigset_t held = pause_signals;
   sigset_t mask_before{};
@@ -102,7 +103,9 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
   sigset_t stop{};
   sigemptyset(&stop);
   sigaddset(&stop, signal_number);
-  // The program stops inside this call and goes on from here when continued.
+  // The program stops inside this call and goes on from here when continued. This relies on the
+  // kernel taking a raised signal, which is this thread's own, before those queued for the whole
+  // process, as Linux does.
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   static_cast<void>(std::raise(signal_number));
   sigprocmask(SIG_BLOCK, &stop, nullptr);
