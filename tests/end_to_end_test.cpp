@@ -232,6 +232,9 @@ std::optional<Outcome> run_program(const Case& c) {
   command.append(c.output_kind == Output::full_device ? " >Z:\\dev\\full"
                                                       : " >" + files.out.string());
   command.append(" 2>").append(files.err.string());
+  // Wine's command processor hands the test's own descriptors' kinds on to the program, which
+  // would take the file for a console if the test's input were one.
+  const Redirected input(0, _open(files.in.string().c_str(), _O_RDONLY));
   // NOLINTNEXTLINE(cert-env33-c): the host's command processor starts the program, as a user's does
   return files.outcome(std::system(command.c_str()));
 }
