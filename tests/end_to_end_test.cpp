@@ -86,6 +86,13 @@ std::string utf16(std::u16string_view text, bool big_endian) {
   return bytes;
 }
 
+#ifdef _WIN32
+// Windows' text mode ends the input at Ctrl-Z; elsewhere it is a character, and no digit.
+constexpr bool control_z_ends_input = true;
+#else
+constexpr bool control_z_ends_input = false;
+#endif
+
 // The codes of the Windows errors that the table names.
 constexpr unsigned long windows_disk_full = 112;          // ERROR_DISK_FULL
 constexpr unsigned long windows_pipe_being_closed = 232;  // ERROR_NO_DATA
@@ -507,6 +514,9 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   const std::string second_x = first_y + std::string(set_prompt) + "x: ";
   const std::string second_y = second_x + "y: ";
   const std::string output_lost = "error: the output could not be written: ";
+  const std::string after_control_z =
+      error_line(control_z_ends_input ? "input ended before y of the second coordinate set"
+                                      : "y of the second coordinate set is not a whole number");
   const Case cases[] = {
       {"sample run", "0\n0\n3\n4\n", "", full_run("5.00"), "", 0},
       {"arguments change nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
@@ -551,6 +561,9 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       {"UTF-16's mark split across two reads", utf16(u"0 0\r\n3 \u011a\r\n", false), "", second_y,
        error_line("y of the second coordinate set is not a whole number"), 1,
        Input::first_byte_alone},
+      {"Ctrl-Z", "0 0\r\n3\x1a 4\r\n", "", second_y, after_control_z, 1},
+      // Read as the same text in ASCII is.
+      {"U+001A in UTF-16", utf16(u"0 0\r\n3\x1a 4\r\n", false), "", second_y, after_control_z, 1},
       {"decimal point", "0 0 3.7 4\n", "", second_y,
        error_line("y of the second coordinate set is not a whole number"), 1},
       {"lone sign", "1 2 + 4\n", "", second_x,

@@ -84,6 +84,12 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   return static_cast<std::size_t>(got);
 }
 
+// Text mode ends the input at Ctrl-Z; text after a UTF-16 mark, read in binary mode, ends there
+// too, so that it reads as the same text saved in ASCII.
+TextDecoder::ControlZ control_z_in_text() {
+  return TextDecoder::ControlZ::ends_input;
+}
+
 std::error_code write_standard_output(std::string_view data) {
   return write_all(standard_output, data);
 }
