@@ -235,7 +235,8 @@ constexpr int patience_ms = 30'000;
 
 // Whether the program read all that the pipe held before the patience ran out.
 bool wait_until_read(int read_end) {
-  const auto pipe = reinterpret_cast<HANDLE>(_get_osfhandle(read_end));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
+  auto* const pipe = reinterpret_cast<HANDLE>(_get_osfhandle(read_end));
   for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
     DWORD waiting = 0;
     if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) == 0) {
