@@ -25,8 +25,8 @@ function(add_compressed_file name)
 endfunction()
 
 if(WIN32)
-  # For Notepad, which wants CR LF line ends.
-  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  # For Notepad, which wants CR LF line ends; the README is a Windows user's own.
+  configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
           DESTINATION . COMPONENT documents EXCLUDE_FROM_ALL)
@@ -45,8 +45,7 @@ else()
   file(STRINGS LICENSE license_lines)
   list(FILTER license_lines EXCLUDE REGEX "^MIT License$")
   list(POP_FRONT license_lines)
-  list(GET license_lines 0 copyright_line)
-  string(REGEX REPLACE "^Copyright \\(c\\) " "" DISTANCE_COPYRIGHT "${copyright_line}")
+  # The copyright line, which DISTANCE_COPYRIGHT holds.
   list(POP_FRONT license_lines)
   set(DISTANCE_LICENSE_TEXT "")
   foreach(line IN LISTS license_lines)

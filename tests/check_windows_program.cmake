@@ -1,6 +1,6 @@
 # Checks that a Windows program is a 32-bit console program that needs nothing but Windows' own
-# DLLs, and that it carries its version and its manifest.
-# Run as: cmake -DOBJDUMP=... -DPROGRAM=... -DVERSION=... -P check_windows_program.cmake
+# DLLs, and that it carries its version, the copyright that LICENSE states, and its manifest.
+# Run as: cmake -DOBJDUMP=... -DPROGRAM=... -DVERSION=... -DLICENSE=... -P check_windows_program.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
@@ -33,8 +33,16 @@ foreach(type 10 18)
     message(FATAL_ERROR "${PROGRAM} has no resource of type 0x${type}")
   endif()
 endforeach()
-set(version_fields FileDescription FileVersion ProductVersion ProductName distance ${VERSION})
+file(STRINGS ${LICENSE} copyright REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT copyright)
+  message(FATAL_ERROR "${LICENSE} states no copyright")
+endif()
+set(version_fields FileDescription FileVersion ProductVersion ProductName LegalCopyright distance
+                   ${VERSION})
+string(REGEX REPLACE "([][()+*.?^$|\\])" "\\\\\\1" copyright_pattern "${copyright}")
 list(JOIN version_fields "|" alternatives)
+string(APPEND alternatives "|${copyright_pattern}")
+list(APPEND version_fields "${copyright}")
 file(STRINGS ${PROGRAM} version_strings ENCODING UTF-16LE REGEX "^(${alternatives})$")
 foreach(expected IN LISTS version_fields)
   if(NOT expected IN_LIST version_strings)
@@ -51,4 +59,4 @@ foreach(expected "level=\"asInvoker\"" e2011457-1546-43c5-a5fe-008deee3d3f0
     message(FATAL_ERROR "${PROGRAM}'s manifest lacks ${expected}")
   endif()
 endforeach()
-message(STATUS "version ${VERSION} and manifest found")
+message(STATUS "version ${VERSION}, '${copyright}' and manifest found")

@@ -25,14 +25,14 @@
 #else
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-
 #include <cstddef>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -81,14 +81,23 @@ std::string error_pipe_filler() {
   return std::string(4096 - 8, '.');
 }
 
-// Text as Windows saves it in UTF-16, its byte-order mark first; ASCII only.
-std::string utf16(std::string_view ascii, bool big_endian) {
+// Text as Windows saves it in UTF-16, its byte-order mark first.
+std::string utf16(std::u16string_view text, bool big_endian) {
   std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
-  for (const char c : ascii) {
-    bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  for (const char16_t unit : text) {
+    const auto low = static_cast<char>(unit & 0xff);
+    const auto high = static_cast<char>(unit >> 8);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
   }
   return bytes;
 }
+
+#ifdef _WIN32
+// Windows' text mode ends the input at Ctrl-Z; elsewhere it is a character, and no digit.
+constexpr bool control_z_ends_input = true;
+#else
+constexpr bool control_z_ends_input = false;
+#endif
 
 // The codes of the Windows errors that the table names.
 constexpr unsigned long windows_disk_full = 112;          // ERROR_DISK_FULL
@@ -114,6 +123,8 @@ std::string read_file(const std::filesystem::path& path) {
 enum class Input : std::uint8_t {
   file,           // the row's input
   never_arrives,  // a pipe that stays open and empty
+  // The row's input through a pipe: its first byte alone, the rest once the program has read it.
+  first_byte_alone,
   directory,
   write_only,  // the row's input, opened for writing only
   closed,
@@ -217,12 +228,69 @@ Outcome run_with_reader_gone(const RunFiles& files) {
   return files.outcome(static_cast<int>(status));
 }
 
+// The program inherits each descriptor's mode: text, as a command processor leaves it.
+int open_for_writing(const std::filesystem::path& path) {
+  return _open(path.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+}
+
+int text_mode(int descriptor) {
+  _setmode(descriptor, _O_TEXT);
+  return descriptor;
+}
+
+// Only guards against a hang; nothing here measures time.
+constexpr int patience_ms = 30'000;
+
+// Whether the program read all that the pipe held before the patience ran out.
+bool wait_until_read(int read_end) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
+  auto* const pipe = reinterpret_cast<HANDLE>(_get_osfhandle(read_end));
+  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+    DWORD waiting = 0;
+    if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) == 0) {
+      return false;
+    }
+    if (waiting == 0) {
+      return true;
+    }
+    Sleep(10);
+  }
+  return false;
+}
+
+// The test starts the program itself, on a pipe that it writes the input to.
+Outcome run_with_first_byte_alone(const RunFiles& files, std::string_view input) {
+  int ends[2];
+  // Not inherited, so that the program sees the end of the input once the test closes its end.
+  _pipe(ends, 4096, _O_BINARY | _O_NOINHERIT);
+  intptr_t child = -1;
+  {
+    const Redirected in(0, text_mode(_dup(ends[0])));
+    const Redirected out(1, open_for_writing(files.out));
+    const Redirected err(2, open_for_writing(files.err));
+    child = _spawnl(_P_NOWAIT, program_command.c_str(), program_command.c_str(), nullptr);
+  }
+  _write(ends[1], input.data(), 1);
+  if (!wait_until_read(ends[0])) {
+    ADD_FAILURE() << "the program did not read the first byte";
+  }
+  _write(ends[1], input.data() + 1, static_cast<unsigned int>(input.size() - 1));
+  _close(ends[1]);
+  _close(ends[0]);
+  int status = -1;
+  _cwait(&status, child, 0);
+  return files.outcome(status);
+}
+
 // The host's command processor sets up the program's streams; Wine can show a full device.
 std::optional<Outcome> run_program(const Case& c) {
   if (c.error_kind != ErrorOutput::file) {
     return std::nullopt;
   }
   const RunFiles files(c.input);
+  if (c.input_kind == Input::first_byte_alone) {
+    return run_with_first_byte_alone(files, c.input);
+  }
   // The program's first write fails before it reads, so its input may as well be the file.
   if (c.output_kind == Output::reader_gone_sigpipe_ignored) {
     return run_with_reader_gone(files);
@@ -241,6 +309,9 @@ std::optional<Outcome> run_program(const Case& c) {
   command.append(c.output_kind == Output::full_device ? " >Z:\\dev\\full"
                                                       : " >" + files.out.string());
   command.append(" 2>").append(files.err.string());
+  // Wine's command processor hands the test's own descriptors' kinds on to the program, which
+  // would take the file for a console if the test's input were one.
+  const Redirected input(0, _open(files.in.string().c_str(), _O_RDONLY));
   // NOLINTNEXTLINE(cert-env33-c): the host's command processor starts the program, as a user's does
   return files.outcome(std::system(command.c_str()));
 }
@@ -264,6 +335,7 @@ void open_as(int descriptor, const std::filesystem::path& path, int flags) {
 // with little room.
 struct TestPipes {
   int never_arrives[2] = {-1, -1};
+  int first_byte_alone[2] = {-1, -1};
   int error[2] = {-1, -1};
 };
 
@@ -294,6 +366,9 @@ void arrange_streams(const RunFiles& files, Input input_kind, Output output_kind
       break;
     case Input::never_arrives:
       dup2(pipes.never_arrives[0], STDIN_FILENO);
+      break;
+    case Input::first_byte_alone:
+      dup2(pipes.first_byte_alone[0], STDIN_FILENO);
       break;
     case Input::directory:
       open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
@@ -373,6 +448,28 @@ std::string drain_after_a_moment(int descriptor) {
   return drained;
 }
 
+// The first byte alone, then the rest once the program has taken it from the pipe, then the end.
+void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
+  if (write(ends[1], input.data(), 1) != 1) {
+    ADD_FAILURE() << "the first byte could not be written";
+  }
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  int waiting = 1;
+  while (ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    usleep(1'000);
+  }
+  if (waiting != 0) {
+    ADD_FAILURE() << "the program did not read the first byte";
+  }
+  input.remove_prefix(1);
+  if (write(ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    ADD_FAILURE() << "the rest could not be written";
+  }
+  close(ends[0]);
+  close(ends[1]);
+}
+
 int wait_for(pid_t child) {
   const auto give_up = std::chrono::steady_clock::now() + patience;
   int raw_status = 0;
@@ -394,7 +491,9 @@ std::optional<Outcome> run_program(const Case& c) {
   std::string command = "exec " + program_command;
   command.append(" ").append(c.arguments);
   TestPipes pipes;
+  // The program holds no writing end of its input, so that it sees the end once the test closes it.
   if ((c.input_kind == Input::never_arrives && pipe(pipes.never_arrives) != 0) ||
+      (c.input_kind == Input::first_byte_alone && pipe2(pipes.first_byte_alone, O_CLOEXEC) != 0) ||
       (c.error_kind == ErrorOutput::pipe_with_little_room &&
        !make_error_pipe_with_little_room(pipes.error))) {
     ADD_FAILURE() << "no pipe: " << std::strerror(errno);
@@ -411,6 +510,9 @@ std::optional<Outcome> run_program(const Case& c) {
   }
   close(pipes.never_arrives[0]);
   close(pipes.error[1]);
+  if (pipes.first_byte_alone[1] != -1) {
+    write_first_byte_alone(pipes.first_byte_alone, c.input);
+  }
   const std::string error_written =
       pipes.error[0] != -1 ? drain_after_a_moment(pipes.error[0]) : "";
   const int status = wait_for(child);
@@ -451,6 +553,9 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   const std::string second_x = first_y + std::string(set_prompt) + "x: ";
   const std::string second_y = second_x + "y: ";
   const std::string output_lost = "error: the output could not be written: ";
+  const std::string after_control_z =
+      error_line(control_z_ends_input ? "input ended before y of the second coordinate set"
+                                      : "y of the second coordinate set is not a whole number");
   const Case cases[] = {
       {"sample run", "0\n0\n3\n4\n", "", full_run("5.00"), "", 0},
       {"arguments change nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
@@ -460,8 +565,8 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
        "\xef\xbb\xbf"
        "0 0\r\n3 4\r\n",
        "", full_run("5.00"), "", 0},
-      {"UTF-16, little-endian", utf16("0 0\r\n3 4\r\n", false), "", full_run("5.00"), "", 0},
-      {"UTF-16, big-endian", utf16("0 0\r\n3 4\r\n", true), "", full_run("5.00"), "", 0},
+      {"UTF-16, little-endian", utf16(u"0 0\r\n3 4\r\n", false), "", full_run("5.00"), "", 0},
+      {"UTF-16, big-endian", utf16(u"0 0\r\n3 4\r\n", true), "", full_run("5.00"), "", 0},
       {"signs, blanks, tabs and leading zeros", "+007\t-3\n  +0 1", "", full_run("8.06"), "", 0},
       {"trailing text after the fourth number", "0 0 3 4 and more\n", "", full_run("5.00"), "", 0},
       {"identical points", "-5 5 -5 5\n", "", full_run("0.00"), "", 0},
@@ -485,11 +590,19 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
        error_line("x of the first coordinate set is not a whole number"), 1},
       {"digits then letters", "12abc\n", "", first_y,
        error_line("y of the first coordinate set is not a whole number"), 1},
-      {"UTF-16 with letters", utf16("0 0\r\nx 4\r\n", false), "", second_x,
+      {"UTF-16 with letters", utf16(u"0 0\r\nx 4\r\n", false), "", second_x,
        error_line("x of the second coordinate set is not a whole number"), 1},
       {"standard error a non-blocking pipe with little room", "abc\n", "", first_x,
        error_pipe_filler() + error_line("x of the first coordinate set is not a whole number"), 1,
        Input::file, Output::file, Host::as_installed, ErrorOutput::pipe_with_little_room},
+      // The mark decides how the rest is read, though a pipe gives it in two reads: after it, the
+      // 1A byte of U+011A is no Ctrl-Z.
+      {"UTF-16's mark split across two reads", utf16(u"0 0\r\n3 \u011a\r\n", false), "", second_y,
+       error_line("y of the second coordinate set is not a whole number"), 1,
+       Input::first_byte_alone},
+      {"Ctrl-Z", "0 0\r\n3\x1a 4\r\n", "", second_y, after_control_z, 1},
+      // Read as the same text in ASCII is.
+      {"U+001A in UTF-16", utf16(u"0 0\r\n3\x1a 4\r\n", false), "", second_y, after_control_z, 1},
       {"decimal point", "0 0 3.7 4\n", "", second_y,
        error_line("y of the second coordinate set is not a whole number"), 1},
       {"lone sign", "1 2 + 4\n", "", second_x,

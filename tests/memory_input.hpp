@@ -10,8 +10,9 @@
 // give them.
 class MemoryInput final : public TextInput {
  public:
-  MemoryInput(std::string_view bytes, std::size_t most_per_read)
-      : bytes_(bytes), most_per_read_(most_per_read) {}
+  MemoryInput(std::string_view bytes, std::size_t most_per_read,
+              TextDecoder::ControlZ control_z = TextDecoder::ControlZ::character)
+      : TextInput(control_z), bytes_(bytes), most_per_read_(most_per_read) {}
 
  protected:
   std::size_t read_bytes(char* data, std::size_t size, std::error_code& /*error*/) override {

@@ -59,6 +59,20 @@ check_program() {
     "${build_dir}/compile_commands.json" "${libraries[@]}" || fail "not hardened"
 }
 
+# Text that any Notepad shows right: ASCII, or UTF-8 behind its mark, every line ended by CR LF.
+check_notepad_text() {
+  local name last_two
+  name=$(basename "$1")
+  if [[ "$(head -c 3 "$1")" == $'\xef\xbb\xbf' ]]; then
+    iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1 || fail "${name} is not UTF-8 behind its mark"
+  elif LC_ALL=C grep -q $'[^\t\r -~]' "$1"; then
+    fail "${name} holds a character beyond ASCII and no mark"
+  fi
+  last_two=$(tail -c 2 "$1" | od -An -tx1 | tr -d ' \n')
+  [[ "$(grep -c '' "$1")" == "$(grep -c $'\r$' "$1")" && "${last_two}" == 0d0a ]] ||
+    fail "${name} has a line without CR LF"
+}
+
 # The same text, line ends aside.
 same_text() {
   diff <(tr -d '\r' <"$1") "$2" >/dev/null || fail "$(basename "$1") is not $(basename "$2")"
@@ -126,11 +140,12 @@ for package in "${packages[@]}"; do
       check_program "${exe}" "${emulator[@]}"
       (($(stat -c %s "${exe}") <= largest_exe)) || fail "distance.exe is over ${largest_exe} bytes"
       for text in README.txt LICENSE.txt; do
-        if grep -q $'[^\r]$' "${top[0]}${text}"; then
-          fail "${text} has a line without CR LF"
-        fi
+        check_notepad_text "${top[0]}${text}"
       done
-      same_text "${top[0]}README.txt" "${source_dir}/README.md"
+      # Written for a Windows user: nothing of other systems or of how the zip was made.
+      if words=$(grep -oiwE 'linux|debian|apt|wine|cmake|ctest|test' "${top[0]}README.txt"); then
+        fail "README.txt speaks of $(sort -u <<<"${words}" | tr '\n' ' ')"
+      fi
       same_text "${top[0]}LICENSE.txt" "${source_dir}/LICENSE"
       ;;
     *)

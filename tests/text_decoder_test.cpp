@@ -46,11 +46,41 @@ TEST(TextInput, ReadsTheEncodingThatAMarkAtTheStartNames) {
       {"a high surrogate at the end", little + "4\0\x3d\xd8"s, "4" + replacement},
       {"UTF-16 cut in the middle of a unit", little + "3\0004"s, "3" + replacement},
       {"a second mark is a character", little + little, "\xef\xbb\xbf"},
+      {"U+001A is a character", little + "3\0\x1a\0004\0"s,
+       "3\x1a"
+       "4"},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(chunk) + " byte(s) a read");
       MemoryInput input(c.bytes, chunk);
+      std::istream in(&input);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.want_text);
+    }
+  }
+}
+
+// As Windows' text mode ends other text at Ctrl-Z.
+TEST(TextInput, EndsUtf16TextAtControlZWhereTheHostDoes) {
+  const std::string little = "\xff\xfe"s;
+  const std::string big = "\xfe\xff"s;
+  const Case cases[] = {
+      {"little-endian", little + "3\0\x1a\0004\0"s, "3"},
+      {"big-endian", big + "\0003\0\x1a\0004"s, "3"},
+      {"first", little + "\x1a\0004\0"s, ""},
+      {"U+011A and U+1A00 are characters", little + "\x1a\x01\0\x1a"s, "\xc4\x9a\xe1\xa8\x80"},
+      {"after a lone high surrogate", little + "\x3d\xd8\x1a\0004\0"s, "\xef\xbf\xbd"},
+      // The host's text mode reads it there.
+      {"no mark",
+       "3\x1a"
+       "4",
+       "3\x1a"
+       "4"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(chunk) + " byte(s) a read");
+      MemoryInput input(c.bytes, chunk, TextDecoder::ControlZ::ends_input);
       std::istream in(&input);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.want_text);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text_decoder.hpp"
+
 #include <cstddef>
 #include <string_view>
 #include <system_error>
@@ -8,6 +10,9 @@
 // the descriptor was left non-blocking. Returns how many were read: 0 at the end of input or on
 // failure, whose cause goes into error.
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
+
+// What Ctrl-Z is in the host's text.
+TextDecoder::ControlZ control_z_in_text();
 
 // Write all of data to standard output or standard error, waiting while it cannot take more.
 // Return the cause of a failure, or an empty code.

@@ -68,6 +68,8 @@ std::size_t TextDecoder::decode(std::span<const char> in, std::span<char> out) {
       case Encoding::bytes:
         writer.byte(byte);
         break;
+      case Encoding::ended:
+        break;
       case Encoding::utf16_little:
       case Encoding::utf16_big:
         if (!has_half_unit_) {
@@ -142,7 +144,9 @@ void TextDecoder::take_unit(char16_t unit, Writer& out) {
     }
     out.character(replacement_character);
   }
-  if (is_high_surrogate(unit)) {
+  if (unit == 0x1a && control_z_ == ControlZ::ends_input) {
+    encoding_ = Encoding::ended;
+  } else if (is_high_surrogate(unit)) {
     high_surrogate_ = unit;
   } else if (is_low_surrogate(unit)) {
     out.character(replacement_character);

@@ -11,6 +11,12 @@
 // were saved as. Without a mark, the bytes are the text.
 class TextDecoder {
  public:
+  // What U+001A, Ctrl-Z, is in UTF-16 text: a character, or the end of the input, as the host's
+  // text mode has it in other text.
+  enum class ControlZ : std::uint8_t { character, ends_input };
+
+  explicit TextDecoder(ControlZ control_z = ControlZ::character) : control_z_(control_z) {}
+
   // The most that decode writes for `size` bytes in.
   static constexpr std::size_t most_written(std::size_t size) { return 2 * size + 8; }
 
@@ -19,14 +25,18 @@ class TextDecoder {
   // half a UTF-16 character as U+FFFD.
   std::size_t decode(std::span<const char> in, std::span<char> out);
 
+  // Whether the text has ended, whatever bytes follow.
+  [[nodiscard]] bool ended() const { return encoding_ == Encoding::ended; }
+
  private:
-  enum class Encoding : std::uint8_t { undecided, bytes, utf16_little, utf16_big };
+  enum class Encoding : std::uint8_t { undecided, bytes, utf16_little, utf16_big, ended };
 
   class Writer;
   void decide(Writer& out);
   void start_is_text(Writer& out);
   void take_unit(char16_t unit, Writer& out);
 
+  ControlZ control_z_;
   Encoding encoding_ = Encoding::undecided;
   // The start of the input while it may still be a mark.
   std::array<std::uint8_t, 3> start_{};

@@ -9,9 +9,12 @@
 
 // Standard input as the text that the dialogue reads (see TextDecoder); where its bytes come
 // from is the host's. The end of input is not final (a terminal gives more after Ctrl-D); a
-// failure is.
+// failure is, and so is the end that the text itself marks.
 class TextInput : public std::streambuf {
  public:
+  explicit TextInput(TextDecoder::ControlZ control_z = TextDecoder::ControlZ::character)
+      : decoder_(control_z) {}
+
   [[nodiscard]] std::error_code error() const { return error_; }
 
  protected:

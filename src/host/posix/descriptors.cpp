@@ -66,6 +66,11 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   }
 }
 
+// No end of text here: 0x1A is a character like any other.
+TextDecoder::ControlZ control_z_in_text() {
+  return TextDecoder::ControlZ::character;
+}
+
 std::error_code write_standard_output(std::string_view data) {
   return write_all(STDOUT_FILENO, data);
 }

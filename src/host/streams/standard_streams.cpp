@@ -11,6 +11,9 @@
 namespace {
 
 class StandardInput final : public TextInput {
+ public:
+  StandardInput() : TextInput(control_z_in_text()) {}
+
  protected:
   std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) override {
     return read_standard_input(data, size, error);

@@ -55,6 +55,17 @@ bool begins_utf16(const char* data, int size) {
          ((data[0] == '\xff' && data[1] == '\xfe') || (data[0] == '\xfe' && data[1] == '\xff'));
 }
 
+// A pipe may give a mark's first byte alone: the second is waited for before the mode is chosen,
+// or the rest would be read as text.
+int read_start(char* data) {
+  const int got = _read(standard_input, data, 2);
+  if (got != 1 || (data[0] != '\xff' && data[0] != '\xfe')) {
+    return got;
+  }
+  // At the end, or on a failure that the next read tells again, the one byte is all.
+  return _read(standard_input, data + 1, 1) > 0 ? 2 : 1;
+}
+
 }  // namespace
 
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error) {
@@ -62,7 +73,7 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   static bool first_read = _isatty(standard_input) == 0;
   const bool mark_possible = std::exchange(first_read, false) && size >= 2;
   _doserrno = 0;
-  const int got = _read(standard_input, data, mark_possible ? 2 : chunk(size));
+  const int got = mark_possible ? read_start(data) : _read(standard_input, data, chunk(size));
   if (got < 0) {
     error = last_error(errno);
     return 0;
@@ -71,6 +82,12 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
     _setmode(standard_input, _O_BINARY);
   }
   return static_cast<std::size_t>(got);
+}
+
+// Text mode ends the input at Ctrl-Z; text after a UTF-16 mark, read in binary mode, ends there
+// too, so that it reads as the same text saved in ASCII.
+TextDecoder::ControlZ control_z_in_text() {
+  return TextDecoder::ControlZ::ends_input;
 }
 
 std::error_code write_standard_output(std::string_view data) {
