@@ -6,3 +6,8 @@ else()
   set(CPACK_COMPONENTS_ALL program documents)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
+
+# As configure had it: the last commit's time, unless the caller sets another.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT CPACK_DISTANCE_SOURCE_DATE_EPOCH STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_DISTANCE_SOURCE_DATE_EPOCH})
+endif()

@@ -11,7 +11,21 @@ else()
   install(TARGETS distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 endif()
 
-# The dates honour SOURCE_DATE_EPOCH, so that a rebuild of a release makes the same files.
+# The dates honour SOURCE_DATE_EPOCH, so that a rebuild of a release makes the same files; unset,
+# it is the last commit's time, so that two builds of one commit make the same packages.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit_time
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+    if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+      set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+    endif()
+  endif()
+endif()
+# CPack reads it when it packs, so it goes there too.
+set(CPACK_DISTANCE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 string(TIMESTAMP DISTANCE_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP DISTANCE_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(CPACK_PACKAGE_CONTACT "The distance project <distance@users.noreply.example>")
@@ -63,21 +77,29 @@ else()
           DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
-  set(CPACK_GENERATOR DEB TGZ)
+  # dpkg is needed for nothing but the .deb and its tests.
+  find_program(DPKG_PROGRAM dpkg)
+  if(DPKG_PROGRAM)
+    set(CPACK_GENERATOR DEB TGZ)
+  else()
+    message(STATUS "dpkg not found: no .deb is made, only the tarball")
+    set(CPACK_GENERATOR TGZ)
+  endif()
 endif()
 
-# One folder for the packages of every build, and nothing else in it: CPack works in the build
-# folder.
-set(DISTANCE_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages CACHE PATH
+# Each build folder keeps its own packages, and nothing else in that folder: CPack works beside
+# it.
+set(DISTANCE_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages CACHE PATH
     "Where CPack leaves the packages")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)
 set(CPACK_OUTPUT_FILE_PREFIX ${DISTANCE_PACKAGE_DIRECTORY})
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-# CPack's own default, named here for the test that unpacks the packages.
+# Named for the test that unpacks the packages; the tarball's name says what it runs on.
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
 else()
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+  string(TOLOWER ${CMAKE_SYSTEM_NAME} system_name)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system_name}-${DISTANCE_PROCESSOR})
 endif()
 set(CPACK_PACKAGE_VENDOR "The distance project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -94,12 +116,10 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Release artefacts carry no symbols; the build tree keeps them for debugging.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-if(NOT WIN32)
-  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# The target's, not the build machine's.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DISTANCE_DEBIAN_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
-if(DISTANCE_STATIC)
+if(DISTANCE_LINK_STATIC)
   # Linked statically, the program loads no shared library, so the package depends on none.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
@@ -109,9 +129,11 @@ endif()
 if(WIN32)
   set(DISTANCE_PACKAGE_FILES ${DISTANCE_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
 else()
-  set(DISTANCE_PACKAGE_FILES
-      ${DISTANCE_PACKAGE_DIRECTORY}/${PROJECT_NAME}_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb
-      ${DISTANCE_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.tar.gz)
+  set(DISTANCE_PACKAGE_FILES ${DISTANCE_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.tar.gz)
+  if(DPKG_PROGRAM)
+    list(PREPEND DISTANCE_PACKAGE_FILES
+         ${DISTANCE_PACKAGE_DIRECTORY}/${PROJECT_NAME}_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
+  endif()
 endif()
 
 include(CPack)

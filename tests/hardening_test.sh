@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Reads a shipped program and fails if one of the exploit mitigations of a hardened build is
-# missing from it. Stripped, it no longer names its functions, so the stack protector is looked
-# for in the libraries of our own code that it was linked from; and since our code calls no
-# function that FORTIFY checks, its definition is looked for in the compile commands.
+# missing from it. Stripped, it no longer names its functions, so the stack protector and the
+# control-flow protection are looked for in the libraries of our own code that it was linked
+# from; and since our code calls no function that FORTIFY or the C++ library's assertions check,
+# and no frame of ours is large enough to probe, those flags are looked for in the compile
+# commands.
 # Usage: hardening_test.sh PROGRAM OBJDUMP SOURCE_DIR COMPILE_COMMANDS LIBRARY...
 set -uo pipefail
 
@@ -37,12 +39,44 @@ else
   segments=$(readelf -lW "${program}")
   has "${segments}" '^[[:space:]]+GNU_RELRO ' "no read-only relocations (GNU_RELRO)"
   has "${segments}" '^[[:space:]]+GNU_STACK .* RW  ' "the stack can run code (GNU_STACK)"
+  # What each architecture's code shows of its control-flow protection: x86's IBT and shadow
+  # stack, Arm's pointer authentication and branch targets, each object marked for it.
+  machine=$(readelf -h "${program}" | sed -n 's/^ *Machine: *//p')
+  case "${machine}" in
+    *X86-64 | *80386)
+      control_flow=-fcf-protection=full
+      feature='x86 feature: IBT, SHSTK'
+      ;;
+    AArch64)
+      control_flow=-mbranch-protection=standard
+      feature='AArch64 feature: BTI, PAC'
+      ;;
+    *)
+      control_flow=
+      echo "no control-flow protection is known for ${machine}"
+      ;;
+  esac
+  if [[ -n "${control_flow}" ]]; then
+    unmarked=$(readelf -n "${libraries[@]}" | awk -v feature="${feature}" '
+      /^File: / { if (file != "" && !marked) print file; file = $2; marked = 0 }
+      index($0, feature) { marked = 1 }
+      END { if (file == "") print "no object of ours"; else if (!marked) print file }')
+    [[ -z "${unmarked}" ]] || fail "no ${feature} in: ${unmarked}"
+    # The linker marks the program only where every object it links is marked.
+    if grep -qF "${feature}" <<<"$(readelf -n "${program}")"; then
+      echo "the program is marked: ${feature}"
+    else
+      echo "the program is not marked with ${feature}: not every object it links is"
+    fi
+  fi
   # Each entry names its command, then its file.
-  unfortified=$(awk -v ours="\"${source_dir}/src/" '
-    /"command":/ { command = $0 }
-    /"file":/ && index($0, ours) { seen++; if (command !~ /-D_FORTIFY_SOURCE=3 /) print $0 }
-    END { if (!seen) print "no source of ours" }' "${compile_commands}")
-  [[ -z "${unfortified}" ]] || fail "compiled without -D_FORTIFY_SOURCE=3: ${unfortified}"
+  for flag in -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-clash-protection ${control_flow}; do
+    without=$(awk -v ours="\"${source_dir}/src/" -v flag=" ${flag} " '
+      /"command":/ { command = $0 }
+      /"file":/ && index($0, ours) { seen++; if (!index(command, flag)) print $0 }
+      END { if (!seen) print "no source of ours" }' "${compile_commands}")
+    [[ -z "${without}" ]] || fail "compiled without ${flag}: ${without}"
+  done
 fi
 
 # A function of ours that checks its stack canary before it returns.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Unpacks each package into a folder of its own and runs the program from there, as a user who
-# installed it would; checks that it carries the license and the mitigations of a hardened
-# build, that Debian's own checker accepts the .deb, and that dpkg installs and purges it
-# cleanly. Usage:
+# installed it would (through the emulator where it is built for another machine); checks that
+# it carries the license and the mitigations of a hardened build, that its name and the .deb's
+# architecture are the program's, that Debian's own checker accepts the .deb, and that dpkg
+# installs and purges it cleanly. Usage:
 #   package_test.sh SOURCE_DIR BUILD_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
 set -uo pipefail
 
@@ -78,6 +79,15 @@ same_text() {
   diff <(tr -d '\r' <"$1") "$2" >/dev/null || fail "$(basename "$1") is not $(basename "$2")"
 }
 
+# The Debian and GNU names of the machine that a Linux program runs on, as it says itself.
+architecture_of() {
+  case "$(readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p')" in
+    *X86-64) echo "amd64 x86_64" ;;
+    AArch64) echo "arm64 aarch64" ;;
+    *80386) echo "i386 i686" ;;
+  esac
+}
+
 # Installed into a root of its own with dpkg, as a user would install it, and purged again.
 check_dpkg_install_and_purge() {
   local root="${work}/dpkg-root" as_root=()
@@ -86,8 +96,18 @@ check_dpkg_install_and_purge() {
   mkdir -p "${root}/var/lib/dpkg/updates" "${root}/var/lib/dpkg/info"
   touch "${root}/var/lib/dpkg/status"
   local dpkg=("${as_root[@]}" dpkg --root="${root}" --log=/dev/null)
-  "${dpkg[@]}" --install "$1" >/dev/null || { fail "dpkg cannot install it"; return; }
-  check_run "${root}/usr/bin/distance"
+  local architecture
+  architecture=$(dpkg-deb -f "$1" Architecture)
+  # A package built for another machine installs there as a foreign architecture's does.
+  if [[ "${architecture}" != "$(dpkg --print-architecture)" ]]; then
+    "${dpkg[@]}" --add-architecture "${architecture}"
+  fi
+  # The empty root lacks the libraries that a dynamically linked program depends on; the
+  # machine's own serve it.
+  local force=()
+  [[ -z "$(dpkg-deb -f "$1" Depends)" ]] || force=(--force-depends)
+  "${dpkg[@]}" "${force[@]}" --install "$1" >/dev/null || { fail "dpkg cannot install it"; return; }
+  check_run "${emulator[@]}" "${root}/usr/bin/distance"
   [[ "$(MANPATH="${root}/usr/share/man" man -w distance 2>/dev/null)" == \
     "${root}/usr/share/man/man1/distance.1.gz" ]] || fail "man does not find the manual"
   "${dpkg[@]}" --purge distance >/dev/null || fail "dpkg cannot purge it"
@@ -155,7 +175,17 @@ for package in "${packages[@]}"; do
         top=("${folder}"/*/)
         root="${top[0]%/}"
       fi
-      check_program "${root}/bin/distance"
+      check_program "${root}/bin/distance" "${emulator[@]}"
+      read -r debian_name gnu_name <<<"$(architecture_of "${root}/bin/distance")"
+      if [[ -z "${debian_name:-}" ]]; then
+        echo "  (a machine this test has no names for: its architecture is not checked)"
+      elif [[ "${package}" == *.deb ]]; then
+        [[ "$(dpkg-deb -f "${package}" Architecture)" == "${debian_name}" ]] ||
+          fail "Architecture is not ${debian_name}, the program's"
+      else
+        [[ "$(basename "${package}")" == *"-linux-${gnu_name}.tar.gz" ]] ||
+          fail "its name does not say linux-${gnu_name}, the program's"
+      fi
       gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
         fail "no manual page"
       if [[ "${package}" == *.deb ]]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages twice, in two folders, with the same SOURCE_DATE_EPOCH, and fails
 # unless each package comes out byte for byte the same: no date, path or random order may enter.
+# From a git checkout it is left unset, as in a plain build, whose default is the last commit's
+# time. Each build must keep its packages in its own folder.
 # Usage: reproducible_test.sh SOURCE_DIR CMAKE CPACK [CMAKE ARGUMENT...]
 set -uo pipefail
 
@@ -8,14 +10,16 @@ source_dir=$1
 cmake=$2
 cpack=$3
 shift 3
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1798156800}
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && ! git -C "${source_dir}" log -1 >/dev/null 2>&1; then
+  export SOURCE_DATE_EPOCH=1798156800
+fi
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
 
 build() {
   local folder=$1
   "${cmake}" -S "${source_dir}" -B "${folder}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DDISTANCE_PACKAGE_DIRECTORY="${folder}/packages" "$@" >"${folder}.log" &&
+    -DBUILD_TESTING=OFF "$@" >"${folder}.log" &&
     "${cmake}" --build "${folder}" >>"${folder}.log" &&
     (cd "${folder}" && "${cpack}" >>"${folder}.log") || {
     tail -n 20 "${folder}.log"

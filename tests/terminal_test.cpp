@@ -22,8 +22,9 @@
 
 namespace {
 
-// Set once from the command line, before any test runs.
-const char* program = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// Set once from the command line, before any test runs: the program, or an emulator and the
+// program, and the null pointer that ends an argument list.
+char** program = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Only guards against a hang; no test here measures time.
 constexpr auto patience = std::chrono::seconds(10);
@@ -57,7 +58,7 @@ struct Handover {
   bool no_byte_given_back = false;
 };
 
-[[noreturn]] void run_shell(const char* program_path, Handover handover, ShellEnds ends) {
+[[noreturn]] void run_shell(char** program_command, Handover handover, ShellEnds ends) {
   const int terminal = ends.terminal;
   setsid();
   ioctl(terminal, TIOCSCTTY, 0);
@@ -89,7 +90,7 @@ struct Handover {
     if (handover.ignored_signal != 0) {
       static_cast<void>(signal(handover.ignored_signal, SIG_IGN));
     }
-    execl(program_path, program_path, static_cast<char*>(nullptr));
+    execv(program_command[0], program_command);
     _exit(127);
   }
   // A job of its own session leads its own process group already.
@@ -465,10 +466,10 @@ TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::cerr << "usage: " << argv[0] << " PROGRAM\n";
+  if (argc < 2) {
+    std::cerr << "usage: " << argv[0] << " [EMULATOR [ARGUMENT...]] PROGRAM\n";
     return 2;
   }
-  program = argv[1];
+  program = argv + 1;
   return RUN_ALL_TESTS();
 }
