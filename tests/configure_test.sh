@@ -68,8 +68,9 @@ if configure dynamic "$@" -DCMAKE_EXE_LINKER_FLAGS="-L${work}/no-static-libc" &&
   program="${work}/dynamic/distance"
   grep -q '(NEEDED)' <<<"$(readelf -d "${program}")" || fail "dynamic: the program is not dynamic"
   [[ "$(printf '0 0 3 4\n' | "${program}" 2>&1)" == *"is: 5.00"* ]] || fail "dynamic: it does not run"
+  mapfile -t libraries < <(find "${work}/dynamic/src" -name '*.a')
   bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
-    "${work}/dynamic/compile_commands.json" "${work}/dynamic"/src/*.a || fail "dynamic: not hardened"
+    "${work}/dynamic/compile_commands.json" "${libraries[@]}" || fail "dynamic: not hardened"
 else
   tail -n 20 "${work}/dynamic.log"
   fail "dynamic: the build failed"
