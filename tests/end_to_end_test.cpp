@@ -653,6 +653,12 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.output_kind == Output::takes_nothing &&
+        std::getenv("DISTANCE_TEST_UNDER_QEMU") != nullptr) {
+      // Emulated, this test asks qemu-user for the kernel's filter, and qemu has none to give.
+      std::cout << "skipped under qemu-user: " << c.name << '\n';
+      continue;
+    }
     const auto outcome = run_program(c);
     if (!outcome) {
       continue;  // the host cannot set the program's streams up so
