@@ -5,7 +5,7 @@
 # exit non-zero and leave no folder, no mount and no process behind. Needs root, debootstrap and
 # the network. Usage: tests/fresh_machine_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
