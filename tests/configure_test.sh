@@ -12,14 +12,7 @@ compiler=$3
 objdump=$4
 processor=$5
 shift 5
-work=$(mktemp -d)
-trap 'rm -rf "${work}"' EXIT
-failures=0
-
-fail() {
-  echo "  FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Configures into a folder of the case's name; its output is left in NAME.log.
 configure() {
@@ -93,8 +86,4 @@ if configure no-googletest "$@" -DBUILD_TESTING=ON -DDISTANCE_GOOGLETEST_SOURCE_
 fi
 says_once no-googletest "The tests need GoogleTest"
 
-if ((failures)); then
-  echo "${failures} failure(s)"
-  exit 1
-fi
-echo "every machine is told what it lacks"
+finish "every machine is told what it lacks"

@@ -7,14 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-work=$(mktemp -d)
-trap 'rm -rf "${work}"' EXIT
-failures=0
-
-fail() {
-  echo "  FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 folders() {
   compgen -G '/var/tmp/fresh-machine.*' | sort || true
@@ -97,5 +90,4 @@ status=$?
 ((status == 143)) || fail "interrupted: status ${status}, not 143"$'\n'"$(cat "${work}/interrupted")"
 check_nothing_left "${before}" "interrupted" "${folder:-no folder}[/]"
 
-((failures == 0)) && echo "fresh-machine leaves nothing behind"
-((failures == 0))
+finish "fresh-machine leaves nothing behind"

@@ -20,14 +20,7 @@ done
 emulator=("$@")
 
 readonly largest_exe=1200000
-work=$(mktemp -d)
-trap 'rm -rf "${work}"' EXIT
-failures=0
-
-fail() {
-  echo "  FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 unpack() {
   case "$1" in
@@ -208,8 +201,4 @@ if ((${#emulator[@]} == 0)); then
   check_source_install_and_uninstall
 fi
 
-if ((failures)); then
-  echo "${failures} failure(s)"
-  exit 1
-fi
-echo "all packages work"
+finish "all packages work"

@@ -6,14 +6,7 @@
 set -uo pipefail
 
 setup=$1/scripts/setup
-work=$(mktemp -d)
-trap 'rm -rf "${work}"' EXIT
-failures=0
-
-fail() {
-  echo "  FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # make_path NAME apt|no-apt HIDDEN...: a folder for PATH with every command here but the hidden
 # ones; with apt, apt-get, dpkg and sudo are stubs that log to NAME.log and change nothing.
@@ -118,5 +111,4 @@ for how in "no terminal" "CI with a terminal"; do
   expect "${how}" "$(cat "${work}/no-wine.log")" '^apt-get install -y -q wine wine32:i386$'
 done
 
-((failures == 0)) && echo "setup asks, installs and explains as it should"
-((failures == 0))
+finish "setup asks, installs and explains as it should"
