@@ -70,7 +70,10 @@ TEST(TerminfoKeys, DescriptionsReadAsTheirTerminalsSendThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.terminal) + " " + c.capability);
     const auto keys = described_keys(c.terminal);
-    ASSERT_TRUE(keys) << "infocmp cannot show it";
+    if (!keys) {
+      ADD_FAILURE() << "infocmp cannot show it";
+      continue;
+    }
     std::optional<std::string> found;
     for (const auto& key : *keys) {
       if (key.capability == c.capability) {
@@ -108,7 +111,10 @@ TEST(TerminfoKeys, EveryKeyBeginningWithEscapeIsOneKey) {
   for (const char* terminal : terminals_in_use) {
     SCOPED_TRACE(terminal);
     const auto keys = described_keys(terminal);
-    ASSERT_TRUE(keys) << "infocmp does not know it: ncurses-base and ncurses-term describe it";
+    if (!keys) {
+      ADD_FAILURE() << "infocmp does not know it: ncurses-base and ncurses-term describe it";
+      continue;
+    }
     std::size_t escape_keys = 0;
     for (const auto& key : *keys) {
       if (!key.bytes.starts_with('\x1b')) {
