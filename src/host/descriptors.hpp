@@ -11,6 +11,10 @@
 // failure, whose cause goes into error.
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
 
+// Whether a read of standard input would return at once, with bytes or at its end; false where
+// that cannot be told.
+bool standard_input_ready();
+
 // What Ctrl-Z is in the host's text.
 TextDecoder::ControlZ control_z_in_text();
 
