@@ -42,6 +42,8 @@ endfunction()
 
 if(WIN32)
   # For Notepad, which wants CR LF line ends; the README is a Windows user's own.
+  string(LENGTH "${PROJECT_NAME} ${PROJECT_VERSION}" title_length)
+  string(REPEAT "=" ${title_length} DISTANCE_TITLE_UNDERLINE)
   configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
