@@ -23,6 +23,7 @@ struct Found {
   bool cut = false;
 };
 
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a row reads as the read goes
 struct Case {
   const char* name;
   const char* input;
