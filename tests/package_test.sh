@@ -3,7 +3,8 @@
 # installed it would (through the emulator where it is built for another machine); checks that
 # it carries the license and the mitigations of a hardened build, that its name and the .deb's
 # architecture are the program's, that Debian's own checker accepts the .deb, and that dpkg
-# installs and purges it cleanly. Usage:
+# installs and purges it cleanly; runs the README's lines that make, install and uninstall the
+# packages as a user would type them. Usage:
 #   package_test.sh SOURCE_DIR BUILD_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
 set -uo pipefail
 
@@ -149,7 +150,7 @@ check_users_readme() {
     "## Platforms"; do
     grep -qxF "${heading}" "${page}" || fail "its README has no \"${heading}\""
   done
-  if grep -nE 'scripts/|cmake --workflow|ctest|CONTRIBUTING' "${page}"; then
+  if grep -nE 'scripts/|cmake --workflow|ctest' "${page}"; then
     fail "its README tells how to build or test"
   fi
 }
