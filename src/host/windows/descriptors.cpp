@@ -86,7 +86,8 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 
 // A console tells no such thing, but it gives whole lines, so the rest of the line is in hand.
 bool standard_input_ready() {
-  HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(standard_input));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
+  auto* const input = reinterpret_cast<HANDLE>(_get_osfhandle(standard_input));
   DWORD bytes_in_pipe = 0;
   switch (GetFileType(input)) {
     case FILE_TYPE_DISK:
