@@ -150,7 +150,7 @@ check_users_readme() {
     "## Platforms"; do
     grep -qxF "${heading}" "${page}" || fail "its README has no \"${heading}\""
   done
-  if grep -nE 'scripts/|cmake --workflow|ctest' "${page}"; then
+  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest' "${page}"; then
     fail "its README tells how to build or test"
   fi
 }
