@@ -215,6 +215,10 @@ for package in "${packages[@]}"; do
   folder="${work}/$(basename "${package}")"
   mkdir -p "${folder}"
   unpack "${package}" "${folder}" || fail "cannot be unpacked"
+  if [[ "${package}" != *.deb ]]; then
+    twice=$(cmake -E tar tf "${package}" | sort | uniq -d | tr '\n' ' ')
+    [[ -z "${twice}" ]] || fail "it lists more than once: ${twice}"
+  fi
   case "${package}" in
     *.zip)
       top=("${folder}"/*/)
