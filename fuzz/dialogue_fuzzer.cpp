@@ -6,7 +6,6 @@
 #include "memory_input.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,8 +75,9 @@ std::optional<std::string> unquote(std::string_view shown) {
     } else if (shown.size() >= 2 && (shown[1] == '\\' || shown[1] == '\'')) {
       bytes += shown[1];
       shown.remove_prefix(2);
-    } else if (shown.size() >= 4 && shown[1] == 'x' && hex.find(shown[2]) != hex.npos &&
-               hex.find(shown[3]) != hex.npos) {
+    } else if (shown.size() >= 4 && shown[1] == 'x' &&
+               hex.find(shown[2]) != std::string_view::npos &&
+               hex.find(shown[3]) != std::string_view::npos) {
       const auto byte = static_cast<unsigned char>(hex.find(shown[2]) * 16 + hex.find(shown[3]));
       if (byte >= 0x20 && byte <= 0x7e) {
         return std::nullopt;  // printable, so shown as itself
@@ -109,8 +109,7 @@ bool is_quote_of(std::string_view quoted, const std::string& text, bool number) 
     return false;
   }
   const std::size_t sign = found->starts_with('-') || found->starts_with('+') ? 1 : 0;
-  if (number &&
-      (found->size() == sign || !std::isdigit(static_cast<unsigned char>((*found)[sign])))) {
+  if (number && (found->size() == sign || (*found)[sign] < '0' || (*found)[sign] > '9')) {
     return false;
   }
   // Somewhere in the text the found bytes stand, and then what ends them: a blank or the end,
