@@ -3,7 +3,7 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_ALL program debian)
 else()
-  set(CPACK_COMPONENTS_ALL program documents)
+  set(CPACK_COMPONENTS_ALL archive)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 

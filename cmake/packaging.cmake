@@ -1,15 +1,17 @@
 # Where the program, its manual and its license go on `cmake --install`, and the packages CPack
-# makes of them. The documents that only a package carries are components of their own, left out
-# of a plain install: Debian's for the .deb, the README and the license for the tarball and the
-# zip.
+# makes of them. What only a package carries is a component of its own, left out of a plain
+# install: Debian's documents for the .deb; for the tarball and the zip, all that they hold, the
+# program again among it, so that an archive made of one component lists each folder once.
 include(GNUInstallDirs)
 
 if(WIN32)
   # Unpacked, the zip is one folder with the program beside its README and license.
-  install(TARGETS distance RUNTIME DESTINATION . COMPONENT program)
+  set(program_dir .)
 else()
-  install(TARGETS distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  set(program_dir ${CMAKE_INSTALL_BINDIR})
 endif()
+install(TARGETS distance RUNTIME DESTINATION ${program_dir} COMPONENT program)
+install(TARGETS distance RUNTIME DESTINATION ${program_dir} COMPONENT archive EXCLUDE_FROM_ALL)
 
 # The dates honour SOURCE_DATE_EPOCH, so that a rebuild of a release makes the same files; unset,
 # it is the last commit's time, so that two builds of one commit make the same packages.
@@ -40,19 +42,34 @@ endfunction()
 
 if(WIN32)
   # For Notepad, which wants CR LF line ends; the README is a Windows user's own.
+  string(LENGTH "${PROJECT_NAME} ${PROJECT_VERSION}" title_length)
+  string(REPEAT "=" ${title_length} DISTANCE_TITLE_UNDERLINE)
   configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
-          DESTINATION . COMPONENT documents EXCLUDE_FROM_ALL)
+          DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
 else()
   configure_file(man/distance.1.in distance.1 @ONLY)
   add_compressed_file(distance.1)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT program)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT archive EXCLUDE_FROM_ALL)
 
+  # The README for someone who installs a package: without the lines that build and test it.
+  add_custom_command(
+    OUTPUT README.md
+    COMMAND awk -f ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk ${PROJECT_SOURCE_DIR}/README.md
+            > README.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk
+    COMMENT "Making the users' README")
+  add_custom_target(users_readme ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README.md)
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
-  install(FILES README.md LICENSE DESTINATION ${doc_dir} COMPONENT documents EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION ${doc_dir} COMPONENT debian
+          EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md LICENSE DESTINATION ${doc_dir}
+          COMPONENT archive EXCLUDE_FROM_ALL)
 
   # Debian's machine-readable copyright takes the license's own text, each line indented and
   # each blank line a lone dot.

@@ -5,11 +5,14 @@
 
 #include "memory_input.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,8 +48,91 @@ bool is_full_dialogue(const std::string& out) {
                           result);
 }
 
-// The one error line that may follow the prompts written so far.
-bool is_error_for(const Written& written) {
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::size_t shown_width(char c) {
+  if (c == '\\' || c == '\'') {
+    return 2;
+  }
+  return c >= 0x20 && c <= 0x7e ? 1 : 4;
+}
+
+// The bytes that a quote shows, from the quote alone: each shown as itself, after a backslash
+// (a quote or a backslash), or as \x and two lowercase hex digits where it is not printable.
+std::optional<std::string> unquote(std::string_view shown) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  std::string bytes;
+  while (!shown.empty()) {
+    const char c = shown.front();
+    if (c != '\\') {
+      if (c < 0x20 || c > 0x7e || c == '\'') {
+        return std::nullopt;
+      }
+      bytes += c;
+      shown.remove_prefix(1);
+    } else if (shown.size() >= 2 && (shown[1] == '\\' || shown[1] == '\'')) {
+      bytes += shown[1];
+      shown.remove_prefix(2);
+    } else if (shown.size() >= 4 && shown[1] == 'x' &&
+               hex.find(shown[2]) != std::string_view::npos &&
+               hex.find(shown[3]) != std::string_view::npos) {
+      const auto byte = static_cast<unsigned char>(hex.find(shown[2]) * 16 + hex.find(shown[3]));
+      if (byte >= 0x20 && byte <= 0x7e) {
+        return std::nullopt;  // printable, so shown as itself
+      }
+      bytes += static_cast<char>(byte);
+      shown.remove_prefix(4);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+// Whether quoted is what the error line quotes of a value in text: `'found'`, or `'found'...`
+// where the value went on past the 20 characters that a quote shows. The found text stands in
+// the text up to a blank or its end; a number's starts with a sign or a digit.
+bool is_quote_of(std::string_view quoted, const std::string& text, bool number) {
+  constexpr std::size_t most_shown = 20;
+  const bool cut = quoted.ends_with("'...");
+  if (cut) {
+    quoted.remove_suffix(3);
+  }
+  if (quoted.size() < 3 || !quoted.starts_with('\'') || !quoted.ends_with('\'')) {
+    return false;
+  }
+  quoted = quoted.substr(1, quoted.size() - 2);
+  const auto found = unquote(quoted);
+  if (!found || quoted.size() > most_shown || std::any_of(found->begin(), found->end(), is_blank)) {
+    return false;
+  }
+  const std::size_t sign = found->starts_with('-') || found->starts_with('+') ? 1 : 0;
+  if (number && (found->size() == sign || (*found)[sign] < '0' || (*found)[sign] > '9')) {
+    return false;
+  }
+  // Somewhere in the text the found bytes stand, and then what ends them: a blank or the end,
+  // or, where cut, a byte whose showing would not fit.
+  for (auto at = text.find(*found); at != std::string::npos; at = text.find(*found, at + 1)) {
+    const std::size_t next = at + found->size();
+    const bool ends = next == text.size() || is_blank(text[next]);
+    if (cut ? !ends && quoted.size() + shown_width(text[next]) > most_shown : ends) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The whole text that the dialogue read, decoded at once.
+std::string decoded(std::string_view input) {
+  MemoryInput whole(input, input.size() + 1);
+  return {std::istreambuf_iterator<char>(&whole), {}};
+}
+
+// The one error line that may follow the prompts written so far, quoting what it found in the
+// text where a value was there.
+bool is_error_for(const Written& written, std::string_view input) {
   const std::string& out = written.out;
   const char* value = nullptr;
   const char* set = nullptr;
@@ -60,10 +146,23 @@ bool is_error_for(const Written& written) {
     return false;
   }
   const std::string named = std::string(value) + " of the " + set + " coordinate set";
-  const std::string& err = written.err;
-  return err == "error: " + named + " is not a whole number\n" ||
-         err == "error: " + named + " is out of range (-2147483648 to 2147483647)\n" ||
-         err == "error: input ended before " + named + "\n";
+  std::string_view err = written.err;
+  if (err == "error: input ended before " + named + "\n") {
+    return true;
+  }
+  if (!err.ends_with('\n')) {
+    return false;
+  }
+  err.remove_suffix(1);
+  const std::string not_whole = "error: " + named + " is not a whole number: ";
+  const std::string out_of_range =
+      "error: " + named + " is out of range (-2147483648 to 2147483647): ";
+  const bool number = err.starts_with(out_of_range);
+  if (!number && !err.starts_with(not_whole)) {
+    return false;
+  }
+  err.remove_prefix(number ? out_of_range.size() : not_whole.size());
+  return is_quote_of(err, decoded(input), number);
 }
 
 // Puts the standard streams on memory for one run and back afterwards. The input comes a few
@@ -115,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       broken("status 0 without exactly the full dialogue", written);
     }
   } else if (status == 1) {
-    if (!is_error_for(written)) {
+    if (!is_error_for(written, {reinterpret_cast<const char*>(data), size})) {
       broken("status 1 without exactly one matching error line", written);
     }
   } else {

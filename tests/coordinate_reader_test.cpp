@@ -1,4 +1,5 @@
 #include "console/coordinate_reader.hpp"
+#include "memory_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,44 +7,108 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr Coordinate untouched = 12345;
 
+// What a failed read found, as the error line shows it between its quotes.
+struct Found {
+  const char* shown = "";
+  bool cut = false;
+};
+
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a row reads as the read goes
 struct Case {
   const char* name;
   const char* input;
   std::optional<ReadFailure> want_failure;
+  Found want_found;
   Coordinate want_value;
   const char* want_left;  // what the next read starts from
 };
 
+// A read's result as a row gives it; found is empty where the read did not fail.
+std::tuple<std::optional<ReadFailure>, std::string, bool> result_of(
+    const std::optional<FailedRead>& read) {
+  if (!read) {
+    return {std::nullopt, "", false};
+  }
+  return {read->failure, std::string(read->found.shown()), read->found.cut()};
+}
+
+std::tuple<std::optional<ReadFailure>, std::string, bool> wanted(std::optional<ReadFailure> failure,
+                                                                 Found found = {}) {
+  return {failure, found.shown, found.cut};
+}
+
 TEST(ReadCoordinate, ReadsAsFormattedExtractionAndNamesEachFailure) {
   const Case cases[] = {
-      {"leading whitespace of every kind", " \t\r\n\v\f42 x", std::nullopt, 42, " x"},
-      {"plus sign and leading zeros", "+007", std::nullopt, 7, ""},
-      {"stops before a letter", "12abc", std::nullopt, 12, "abc"},
-      {"stops before a decimal point", "3.7", std::nullopt, 3, ".7"},
-      {"lowest", "-2147483648\n", std::nullopt, -2147483648, "\n"},
-      {"highest", "2147483647", std::nullopt, 2147483647, ""},
-      {"many leading zeros", "000000000000000000000000001", std::nullopt, 1, ""},
-      {"just above highest", "2147483648 5", ReadFailure::out_of_range, untouched, " 5"},
-      {"just below lowest", "-2147483649", ReadFailure::out_of_range, untouched, ""},
-      {"far too many digits", "99999999999999999999999999", ReadFailure::out_of_range, untouched,
+      {"leading whitespace of every kind", " \t\r\n\v\f42 x", std::nullopt, {}, 42, " x"},
+      {"plus sign and leading zeros", "+007", std::nullopt, {}, 7, ""},
+      {"stops before a letter", "12abc", std::nullopt, {}, 12, "abc"},
+      {"stops before a decimal point", "3.7", std::nullopt, {}, 3, ".7"},
+      {"lowest", "-2147483648\n", std::nullopt, {}, -2147483648, "\n"},
+      {"highest", "2147483647", std::nullopt, {}, 2147483647, ""},
+      {"many leading zeros", "000000000000000000000000001", std::nullopt, {}, 1, ""},
+      {"just above highest",
+       "2147483648 5",
+       ReadFailure::out_of_range,
+       {"2147483648"},
+       untouched,
+       " 5"},
+      {"just below lowest",
+       "-2147483649",
+       ReadFailure::out_of_range,
+       {"-2147483649"},
+       untouched,
        ""},
-      {"letters", "abc", ReadFailure::not_a_whole_number, untouched, "abc"},
-      {"decimal point", ".7", ReadFailure::not_a_whole_number, untouched, ".7"},
-      {"lone plus at the end", "+", ReadFailure::not_a_whole_number, untouched, ""},
-      {"sign then blank", "- 5", ReadFailure::not_a_whole_number, untouched, " 5"},
-      {"nothing at all", "", ReadFailure::input_ended, untouched, ""},
-      {"only whitespace", " \r\n\t ", ReadFailure::input_ended, untouched, ""},
+      {"out of range, then letters",
+       "99999999999kg\n",
+       ReadFailure::out_of_range,
+       {"99999999999kg"},
+       untouched,
+       "\n"},
+      {"far too many digits",
+       "99999999999999999999999999",
+       ReadFailure::out_of_range,
+       {"99999999999999999999", true},
+       untouched,
+       ""},
+      {"letters up to a blank",
+       "abc def",
+       ReadFailure::not_a_whole_number,
+       {"abc"},
+       untouched,
+       " def"},
+      {"decimal point up to the line end",
+       ".7\r\n",
+       ReadFailure::not_a_whole_number,
+       {".7"},
+       untouched,
+       "\r\n"},
+      {"lone plus at the end", "+", ReadFailure::not_a_whole_number, {"+"}, untouched, ""},
+      {"sign then blank", "- 5", ReadFailure::not_a_whole_number, {"-"}, untouched, " 5"},
+      {"sign then letters", "-x1", ReadFailure::not_a_whole_number, {"-x1"}, untouched, ""},
+      {"cut where the next character would not fit",
+       "aaaaaaaaaaaaaaaaa\x1b[A",
+       ReadFailure::not_a_whole_number,
+       {"aaaaaaaaaaaaaaaaa", true},
+       untouched,
+       "\x1b[A"},
+      {"nothing at all", "", ReadFailure::input_ended, {}, untouched, ""},
+      {"only whitespace", " \r\n\t ", ReadFailure::input_ended, {}, untouched, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::istringstream in(c.input);
     Coordinate value = untouched;
-    EXPECT_EQ(read_coordinate(in, value), c.want_failure);
+    EXPECT_EQ(result_of(read_coordinate(in, value)), wanted(c.want_failure, c.want_found));
     EXPECT_EQ(value, c.want_value);
     EXPECT_EQ(in.fail(), c.want_failure.has_value());
     in.clear();
@@ -60,11 +125,85 @@ TEST(ReadCoordinate, ReadsSuccessiveValuesAndStopsAtTheEnd) {
   EXPECT_EQ(read_coordinate(in, x), std::nullopt);
   EXPECT_EQ(read_coordinate(in, y), std::nullopt);
   EXPECT_EQ(read_coordinate(in, z), std::nullopt);
-  EXPECT_EQ(read_coordinate(in, w), ReadFailure::input_ended);
+  EXPECT_EQ(result_of(read_coordinate(in, w)), wanted(ReadFailure::input_ended));
   EXPECT_EQ(x, 3);
   EXPECT_EQ(y, 4);
   EXPECT_EQ(z, -5);
   EXPECT_EQ(w, untouched);
+}
+
+// Plain ASCII on every console, whatever the bytes were, and read as the host decodes them: a
+// byte at a time, so that the text is found across reads.
+TEST(ReadCoordinate, ShowsWhatItFoundInPlainAscii) {
+  struct Shown {
+    const char* name;
+    std::string bytes;
+    Found want;
+  };
+  const Shown cases[] = {
+      {"an escape sequence", "\x1b[A\n", {"\\x1b[A"}},
+      {"UTF-8", "caf\xc3\xa9 1", {"caf\\xc3\\xa9"}},
+      {"UTF-16 as its UTF-8", "\xff\xfe\xe9\0x\0\n\0"s, {"\\xc3\\xa9x"}},
+      {"a quote and a backslash", "it's\\n", {"it\\'s\\\\n"}},
+      {"the last byte values", "\x7f\xff", {"\\x7f\\xff"}},
+      {"escapes up to the limit", "\x01\x02\x03\x04\x05", {"\\x01\\x02\\x03\\x04\\x05"}},
+      {"an escape that would pass it",
+       "\x01\x02\x03\x04\x05\x06",
+       {"\\x01\\x02\\x03\\x04\\x05", true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryInput input(c.bytes, 1);
+    std::istream in(&input);
+    Coordinate value = untouched;
+    EXPECT_EQ(result_of(read_coordinate(in, value)),
+              wanted(ReadFailure::not_a_whole_number, c.want));
+  }
+}
+
+// A terminal that has given one read's bytes and can tell no more: the user may be typing.
+class Terminal final : public TextInput {
+ public:
+  explicit Terminal(std::vector<std::string> reads) : reads_(std::move(reads)) {}
+  [[nodiscard]] std::size_t waits() const { return waits_; }
+
+ protected:
+  std::size_t read_bytes(char* data, std::size_t size, std::error_code& /*error*/) override {
+    if (next_ > 0) {
+      ++waits_;
+    }
+    if (next_ == reads_.size()) {
+      return 0;
+    }
+    return reads_[next_++].copy(data, size);
+  }
+
+ private:
+  std::vector<std::string> reads_;
+  std::size_t next_ = 0;
+  std::size_t waits_ = 0;
+};
+
+TEST(ReadCoordinate, QuotesOnlyWhatTheInputHasAlreadyGiven) {
+  // "1.5" then Enter: y fails on what is left of the line; "ab" then Ctrl-D: no line end comes.
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;
+    Found want;
+  } cases[] = {
+      {"the rest of the line", {"1.5kg\n", "7\n"}, {".5kg"}},
+      {"a line that the user has not ended", {"1.5k", "g\n"}, {".5k"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal terminal(c.reads);
+    std::istream in(&terminal);
+    Coordinate x = untouched;
+    Coordinate y = untouched;
+    EXPECT_EQ(read_coordinate(in, x), std::nullopt);
+    EXPECT_EQ(result_of(read_coordinate(in, y)), wanted(ReadFailure::not_a_whole_number, c.want));
+    EXPECT_EQ(terminal.waits(), 0U);
+  }
 }
 
 }  // namespace

@@ -555,7 +555,7 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
   const std::string output_lost = "error: the output could not be written: ";
   const std::string after_control_z =
       error_line(control_z_ends_input ? "input ended before y of the second coordinate set"
-                                      : "y of the second coordinate set is not a whole number");
+                                      : "y of the second coordinate set is not a whole number: '\\x1a'");
   const Case cases[] = {
       {"sample run", "0\n0\n3\n4\n", "", full_run("5.00"), "", 0},
       {"arguments change nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
@@ -587,30 +587,30 @@ TEST(EndToEnd, WritesEveryByteAndExitStatusAsExpected) {
       {"no command processor", "0 0 3 4\nk", "", full_run("5.00"), "", 0, Input::file, Output::file,
        Host::no_command_processor},
       {"letters", "abc\n", "", first_x,
-       error_line("x of the first coordinate set is not a whole number"), 1},
+       error_line("x of the first coordinate set is not a whole number: 'abc'"), 1},
       {"digits then letters", "12abc\n", "", first_y,
-       error_line("y of the first coordinate set is not a whole number"), 1},
+       error_line("y of the first coordinate set is not a whole number: 'abc'"), 1},
       {"UTF-16 with letters", utf16(u"0 0\r\nx 4\r\n", false), "", second_x,
-       error_line("x of the second coordinate set is not a whole number"), 1},
+       error_line("x of the second coordinate set is not a whole number: 'x'"), 1},
       {"standard error a non-blocking pipe with little room", "abc\n", "", first_x,
-       error_pipe_filler() + error_line("x of the first coordinate set is not a whole number"), 1,
+       error_pipe_filler() + error_line("x of the first coordinate set is not a whole number: 'abc'"), 1,
        Input::file, Output::file, Host::as_installed, ErrorOutput::pipe_with_little_room},
       // The mark decides how the rest is read, though a pipe gives it in two reads: after it, the
       // 1A byte of U+011A is no Ctrl-Z.
       {"UTF-16's mark split across two reads", utf16(u"0 0\r\n3 \u011a\r\n", false), "", second_y,
-       error_line("y of the second coordinate set is not a whole number"), 1,
+       error_line("y of the second coordinate set is not a whole number: '\\xc4\\x9a'"), 1,
        Input::first_byte_alone},
       {"Ctrl-Z", "0 0\r\n3\x1a 4\r\n", "", second_y, after_control_z, 1},
       // Read as the same text in ASCII is.
       {"U+001A in UTF-16", utf16(u"0 0\r\n3\x1a 4\r\n", false), "", second_y, after_control_z, 1},
       {"decimal point", "0 0 3.7 4\n", "", second_y,
-       error_line("y of the second coordinate set is not a whole number"), 1},
+       error_line("y of the second coordinate set is not a whole number: '.7'"), 1},
       {"lone sign", "1 2 + 4\n", "", second_x,
-       error_line("x of the second coordinate set is not a whole number"), 1},
+       error_line("x of the second coordinate set is not a whole number: '+'"), 1},
       {"just above the range", "2147483648 0 0 0\n", "", first_x,
-       error_line("x of the first coordinate set is out of range (-2147483648 to 2147483647)"), 1},
+       error_line("x of the first coordinate set is out of range (-2147483648 to 2147483647): '2147483648'"), 1},
       {"far below the range", "0 0 0 -99999999999999999999\n", "", second_y,
-       error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647)"), 1},
+       error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647): '-9999999999999999999'..."), 1},
       {"no input", "", "", first_x, error_line("input ended before x of the first coordinate set"),
        1},
       {"input ends after one value", "7\n", "", first_y,

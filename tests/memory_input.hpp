@@ -21,6 +21,8 @@ class MemoryInput final : public TextInput {
     return got;
   }
 
+  bool can_read_at_once() override { return true; }
+
  private:
   std::string_view bytes_;
   std::size_t most_per_read_;

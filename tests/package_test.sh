@@ -3,7 +3,8 @@
 # installed it would (through the emulator where it is built for another machine); checks that
 # it carries the license and the mitigations of a hardened build, that its name and the .deb's
 # architecture are the program's, that Debian's own checker accepts the .deb, and that dpkg
-# installs and purges it cleanly. Usage:
+# installs and purges it cleanly; runs the README's lines that make, install and uninstall the
+# packages as a user would type them. Usage:
 #   package_test.sh SOURCE_DIR BUILD_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
 set -uo pipefail
 
@@ -109,30 +110,98 @@ check_dpkg_install_and_purge() {
   [[ -z "${left}" ]] || fail "files left after the purge: ${left}"
 }
 
-# The README's line that uninstalls the tarball, run in the folder it was unpacked into, leaves
-# no file behind.
-check_tarball_uninstall() {
-  local root=$1 line left
-  line=$(grep -m1 '^ *cd ~/.local && rm ' "${source_dir}/README.md") || {
+# The lines of the README's first sh block after the line that holds TEXT, without their indent.
+readme_block() {
+  awk -v text="$1" 'index($0, text) { found = 1 } found && /```sh/ { inside = 1; next }
+    inside && /```/ { exit } inside { sub(/^  /, ""); print }' "${source_dir}/README.md"
+}
+
+# The README's lines that install the tarball, then uninstall it, run as a user whose home is a
+# folder of the test's: distance runs in the same shell, and nothing is left behind, not even a
+# folder that the install made.
+check_tarball_lines() {
+  local package=$1 home="${work}/home" install uninstall out
+  install=$(readme_block "from the tarball") && [[ "${install}" == *"tar -xzf "* ]] || {
+    fail "the README has no lines that install the tarball"
+    return
+  }
+  uninstall=$(readme_block "the tarball, from the folder") &&
+    [[ "${uninstall}" == "cd ~/.local && rm "* ]] || {
     fail "the README has no line that uninstalls the tarball"
     return
   }
-  line=${line#*'cd ~/.local && '}
-  (cd "${root}" && eval "${line}") || fail "the README's uninstall line fails: ${line}"
-  left=$(find "${root}" -type f)
-  [[ -z "${left}" ]] || fail "files left after the README's uninstall line: ${left}"
+  install=${install//build\/release\/packages\/distance-1.0.0-linux-x86_64.tar.gz/"${package}"}
+  mkdir -p "${home}/.local/share/applications"
+  out=$(HOME="${home}" bash -euc "${install}"$'\n''printf "0 0 3 4\n" | '"${emulator[*]} "'"$(command -v distance)"' 2>&1) ||
+    fail "the README's install lines fail: ${out}"
+  [[ "${out}" == *"is: 5.00"* ]] || fail "distance does not run in the shell that installed it: ${out}"
+  (HOME="${home}" bash -euc "${uninstall}") || fail "the README's uninstall line fails"
+  # The user's own folder stays; those that the tarball made go.
+  left=$(cd "${home}" && find . -mindepth 1 | sort | tr '\n' ' ')
+  [[ "${left}" == "./.local ./.local/share ./.local/share/applications " ]] ||
+    fail "left after the README's uninstall line: ${left}"
 }
 
-# Installed from the build folder into a prefix of its own, as the README's line does, and taken
-# away again by its install manifest.
+# The page for someone who installs: the README, without the lines that build or test it.
+check_users_readme() {
+  local page=$1 heading
+  [[ -f "${page}" ]] || { fail "no README"; return; }
+  for heading in "# distance" "## Install" "## Input, errors and exit status" "## The pause" \
+    "## Platforms"; do
+    grep -qxF "${heading}" "${page}" || fail "its README has no \"${heading}\""
+  done
+  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest' "${page}"; then
+    fail "its README tells how to build or test"
+  fi
+}
+
+# Installed from the build folder into a prefix with a blank in it, as the README's line does,
+# and taken away again by the README's line that reads the install manifest.
 check_source_install_and_uninstall() {
-  local prefix="${work}/prefix" left
+  local prefix="${work}/my programs" left line
   cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null || { fail "cmake --install fails"; return; }
   check_run "${prefix}/bin/distance"
   [[ -f "${prefix}/share/man/man1/distance.1.gz" ]] || fail "no manual page installed"
-  (cd "${build_dir}" && xargs rm <install_manifest.txt) || fail "the install manifest does not remove it"
+  line=$(grep -o "xargs -d '\\\\n' rm -- < build/install_manifest.txt" "${source_dir}/README.md") || {
+    fail "the README has no line that uninstalls what was installed from source"
+    return
+  }
+  (cd "${build_dir}/.." && eval "${line/build\//"$(basename "${build_dir}")/"}") ||
+    fail "the README's uninstall line fails: ${line}"
   left=$(find "${prefix}" -type f)
-  [[ -z "${left}" ]] || fail "files left after the install manifest's: ${left}"
+  [[ -z "${left}" ]] || fail "files left after the README's uninstall line: ${left}"
+}
+
+# The README's line that makes the packages, in a copy of the sources, on a machine where the
+# tests' own tools are not to be had: each is a command that fails and says it was asked for. It
+# makes the same packages as this build, byte for byte.
+check_release_line() {
+  local line copy="${work}/sources" tools="${work}/test-tools" tool asked
+  line=$(readme_block "Make the packages")
+  [[ "${line}" == "cmake --workflow --preset release" ]] || {
+    fail "the README's line that makes the packages is not the release workflow: ${line}"
+    return
+  }
+  mkdir -p "${copy}" "${tools}"
+  tar -C "${source_dir}" --exclude=./build --exclude=./.git -cf - . | tar -C "${copy}" -xf -
+  for tool in wine wine64 wineboot i686-w64-mingw32-g++ i686-w64-mingw32-gcc clang clang++ \
+    clang-tidy clang-format valgrind qemu-aarch64 qemu-aarch64-static aarch64-linux-gnu-g++ \
+    tmux lintian; do
+    printf '#!/bin/sh\necho %s >>"%s/asked"\nexit 1\n' "${tool}" "${work}" >"${tools}/${tool}"
+    chmod +x "${tools}/${tool}"
+  done
+  local epoch
+  epoch=$(sed -n 's/^set(CPACK_DISTANCE_SOURCE_DATE_EPOCH "\(.*\)")$/\1/p' "${build_dir}/CPackConfig.cmake")
+  (cd "${copy}" && PATH="${tools}:${PATH}" SOURCE_DATE_EPOCH=${epoch} ${line} >"${work}/release.log" 2>&1) ||
+    { tail -n 20 "${work}/release.log"; fail "the README's line that makes the packages fails"; }
+  asked=$(sort -u "${work}/asked" 2>/dev/null | tr '\n' ' ')
+  [[ -z "${asked}" ]] || fail "the line that makes the packages asks for ${asked}"
+  grep -q '^BUILD_TESTING:BOOL=OFF$' "${copy}/build/release/CMakeCache.txt" ||
+    fail "the line that makes the packages builds the tests"
+  for package in "${packages[@]}"; do
+    cmp -s "${package}" "${copy}/build/release/packages/$(basename "${package}")" ||
+      fail "the line that makes the packages makes another $(basename "${package}")"
+  done
 }
 
 for package in "${packages[@]}"; do
@@ -146,6 +215,10 @@ for package in "${packages[@]}"; do
   folder="${work}/$(basename "${package}")"
   mkdir -p "${folder}"
   unpack "${package}" "${folder}" || fail "cannot be unpacked"
+  if [[ "${package}" != *.deb ]]; then
+    twice=$(cmake -E tar tf "${package}" | sort | uniq -d | tr '\n' ' ')
+    [[ -z "${twice}" ]] || fail "it lists more than once: ${twice}"
+  fi
   case "${package}" in
     *.zip)
       top=("${folder}"/*/)
@@ -160,6 +233,9 @@ for package in "${packages[@]}"; do
         fail "README.txt speaks of $(sort -u <<<"${words}" | tr '\n' ' ')"
       fi
       same_text "${top[0]}LICENSE.txt" "${source_dir}/LICENSE"
+      { read -r title && read -r underline; } < <(tr -d '\r' <"${top[0]}README.txt")
+      [[ "${underline}" =~ ^=+$ && ${#underline} == "${#title}" ]] ||
+        fail "README.txt's title is not underlined to its length"
       ;;
     *)
       if [[ "${package}" == *.deb ]]; then
@@ -187,10 +263,11 @@ for package in "${packages[@]}"; do
         findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
           fail "lintian rejects it: ${findings}"
         check_dpkg_install_and_purge "${package}"
+        check_users_readme "${root}/share/doc/distance/README.md"
       else
         same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
-        same_text "${root}/share/doc/distance/README.md" "${source_dir}/README.md"
-        check_tarball_uninstall "${root}"
+        check_users_readme "${root}/share/doc/distance/README.md"
+        check_tarball_lines "${package}"
       fi
       ;;
   esac
@@ -199,6 +276,8 @@ done
 if ((${#emulator[@]} == 0)); then
   echo "install from the build folder"
   check_source_install_and_uninstall
+  echo "the README's line that makes the packages"
+  check_release_line
 fi
 
 finish "all packages work"

@@ -422,7 +422,7 @@ TEST(Terminal, ErrorLineWaitsWhileOutputIsHeld) {
   run.type("abc\r");
   usleep(200'000);
   run.type("\x11");
-  run.expect_shown("error: x of the first coordinate set is not a whole number\r\n");
+  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc'\r\n");
   run.expect_shown("Press any key to continue . . . ");
   run.wait_until_single_key_mode();
   run.end_the_pause_with_one_key(1);

@@ -140,7 +140,7 @@ screen  Enter a coordinate set|x:
 type    0
 screen  Enter a coordinate set|x: 0|y:
 type    abc
-screen  Enter a coordinate set|x: 0|y: abc|error: y of the first coordinate set is not a whole number|Press any key to continue*
+screen  Enter a coordinate set|x: 0|y: abc|error: y of the first coordinate set is not a whole number: 'abc'|Press any key to continue*
 hold    2
 key     k
 status  1

@@ -1,5 +1,6 @@
 #include "console/coordinate_reader.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -16,52 +17,92 @@ bool is_digit(Traits::int_type c) {
   return c >= '0' && c <= '9';
 }
 
+bool is_end(Traits::int_type c) {
+  return Traits::eq_int_type(c, Traits::eof());
+}
+
 }  // namespace
 
-std::optional<ReadFailure> read_coordinate(std::istream& in, Coordinate& value) {
+bool FoundText::add(char c) {
+  constexpr std::string_view hex_digits = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  std::array<char, 4> shown{};
+  std::size_t size = 0;
+  if (c == '\'' || c == '\\') {
+    shown = {'\\', c};
+    size = 2;
+  } else if (byte >= 0x20 && byte < 0x7f) {
+    shown = {c};
+    size = 1;
+  } else {
+    shown = {'\\', 'x', hex_digits[byte >> 4U], hex_digits[byte & 0xfU]};
+    size = 4;
+  }
+  if (cut_ || size_ + size > shown_.size()) {
+    cut_ = true;
+    return false;
+  }
+  std::copy_n(shown.begin(), size, shown_.begin() + static_cast<std::ptrdiff_t>(size_));
+  size_ += size;
+  return true;
+}
+
+std::optional<FailedRead> read_coordinate(std::istream& in, Coordinate& value) {
   // The sentry flushes the tied output, so the prompt is on the screen before the wait.
   const std::istream::sentry ready(in, /*noskipws=*/true);
   if (!ready) {
     in.setstate(std::ios::failbit);
-    return ReadFailure::input_ended;
+    return FailedRead{ReadFailure::input_ended, {}};
   }
   std::streambuf& source = *in.rdbuf();
-  const auto fail = [&in](Traits::int_type c, ReadFailure failure) {
-    in.setstate(Traits::eq_int_type(c, Traits::eof()) ? std::ios::eofbit | std::ios::failbit
-                                                      : std::ios::failbit);
-    return failure;
-  };
 
   auto c = source.sgetc();
   while (is_whitespace(c)) {
     c = source.snextc();
   }
-  if (Traits::eq_int_type(c, Traits::eof())) {
-    return fail(c, ReadFailure::input_ended);
+  if (is_end(c)) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return FailedRead{ReadFailure::input_ended, {}};
   }
+  FoundText found;
   const bool negative = c == '-';
   if (negative || c == '+') {
+    found.add(Traits::to_char_type(c));
     c = source.snextc();
   }
-  if (!is_digit(c)) {
-    return fail(c, ReadFailure::not_a_whole_number);
+
+  auto failure = ReadFailure::not_a_whole_number;
+  if (is_digit(c)) {
+    // Every digit is taken, however many there are; the magnitude stops growing once out of
+    // range.
+    const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<Coordinate>::min()}
+                                        : std::int64_t{std::numeric_limits<Coordinate>::max()};
+    std::int64_t magnitude = 0;
+    for (; is_digit(c); c = source.snextc()) {
+      found.add(Traits::to_char_type(c));
+      if (magnitude <= limit) {
+        magnitude = magnitude * 10 + (c - '0');
+      }
+    }
+    if (magnitude <= limit) {
+      if (is_end(c)) {
+        in.setstate(std::ios::eofbit);
+      }
+      value = static_cast<Coordinate>(negative ? -magnitude : magnitude);
+      return std::nullopt;
+    }
+    failure = ReadFailure::out_of_range;
   }
 
-  // Every digit is taken, however many there are; the magnitude stops growing once out of range.
-  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<Coordinate>::min()}
-                                      : std::int64_t{std::numeric_limits<Coordinate>::max()};
-  std::int64_t magnitude = 0;
-  for (; is_digit(c); c = source.snextc()) {
-    if (magnitude <= limit) {
-      magnitude = magnitude * 10 + (c - '0');
+  // The rest is taken only from what the input has already given: at a terminal, a read could
+  // wait for a line that the user has not typed.
+  while (!is_end(c) && !is_whitespace(c) && found.add(Traits::to_char_type(c))) {
+    source.sbumpc();
+    if (source.in_avail() <= 0) {
+      break;
     }
+    c = source.sgetc();
   }
-  if (magnitude > limit) {
-    return fail(c, ReadFailure::out_of_range);
-  }
-  if (Traits::eq_int_type(c, Traits::eof())) {
-    in.setstate(std::ios::eofbit);
-  }
-  value = static_cast<Coordinate>(negative ? -magnitude : magnitude);
-  return std::nullopt;
+  in.setstate(is_end(c) ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
+  return FailedRead{failure, found};
 }

@@ -28,6 +28,11 @@ std::optional<EntryFailure> read_value(Axis axis, Coordinate& value) {
   return std::nullopt;
 }
 
+// GNU's way of quoting what a program could not take, so that the user sees why.
+void write_found(const FoundText& found) {
+  std::cerr << ": '" << found.shown() << '\'' << (found.cut() ? "..." : "");
+}
+
 std::optional<LostOutput> pause() {
   run_pause_command();
   return flush_output();
@@ -62,13 +67,15 @@ std::optional<LostOutput> report_failed_entry(FailedEntry entry, CoordinateSet s
   const std::string_view value = entry.axis == Axis::x ? "x" : "y";
   const std::string_view ordinal = set == CoordinateSet::first ? "first" : "second";
   std::cerr << "error: ";
-  switch (entry.failure) {
+  switch (entry.read.failure) {
     case ReadFailure::not_a_whole_number:
       std::cerr << value << " of the " << ordinal << " coordinate set is not a whole number";
+      write_found(entry.read.found);
       break;
     case ReadFailure::out_of_range:
       std::cerr << value << " of the " << ordinal
                 << " coordinate set is out of range (-2147483648 to 2147483647)";
+      write_found(entry.read.found);
       break;
     case ReadFailure::input_ended:
       if (entry.cause) {

@@ -20,6 +20,8 @@ class StandardInput final : public TextInput {
   std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) override {
     return read_standard_input(data, size, error);
   }
+
+  bool can_read_at_once() override { return standard_input_ready(); }
 };
 
 // After the first failed write nothing more is written: what follows could only be lost too.

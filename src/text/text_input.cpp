@@ -15,3 +15,18 @@ TextInput::int_type TextInput::underflow() {
   }
   return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
+
+std::streamsize TextInput::showmanyc() {
+  while (!error_ && !decoder_.ended() && can_read_at_once()) {
+    const std::size_t got = read_bytes(bytes_.data(), bytes_.size(), error_);
+    const std::size_t written = decoder_.decode({bytes_.data(), got}, text_);
+    if (written > 0) {
+      setg(text_.data(), text_.data(), text_.data() + written);
+      return static_cast<std::streamsize>(written);
+    }
+    if (got == 0) {
+      break;
+    }
+  }
+  return 0;
+}

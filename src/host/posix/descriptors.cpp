@@ -66,6 +66,12 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   }
 }
 
+// A terminal is ready once a whole line, or its end, has been typed.
+bool standard_input_ready() {
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
+
 // No end of text here: 0x1A is a character like any other.
 bool control_z_ends_text() {
   return false;

@@ -84,6 +84,23 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   return static_cast<std::size_t>(got);
 }
 
+// A console tells no such thing, but it gives whole lines, so the rest of the line is in hand.
+bool standard_input_ready() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
+  auto* const input = reinterpret_cast<HANDLE>(_get_osfhandle(standard_input));
+  DWORD bytes_in_pipe = 0;
+  switch (GetFileType(input)) {
+    case FILE_TYPE_DISK:
+      return true;
+    case FILE_TYPE_PIPE:
+      // A pipe whose writer has gone is ready too: its end is read at once.
+      return PeekNamedPipe(input, nullptr, 0, nullptr, &bytes_in_pipe, nullptr) == 0 ||
+             bytes_in_pipe > 0;
+    default:
+      return false;
+  }
+}
+
 // Text mode ends the input at Ctrl-Z; text after a UTF-16 mark, read in binary mode, ends there
 // too, so that it reads as the same text saved in ASCII.
 bool control_z_ends_text() {

@@ -15,7 +15,7 @@ enum class CoordinateSet : std::uint8_t { first, second };
 // ended because it could not be read, cause tells why.
 struct FailedEntry {
   Axis axis;
-  ReadFailure failure;
+  FailedRead read;
   std::error_code cause;
 };
 

@@ -9,6 +9,10 @@
 // failure, whose cause goes into error.
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
 
+// Whether a read of standard input would return at once, with bytes or at its end; false where
+// that cannot be told.
+bool standard_input_ready();
+
 // Whether Ctrl-Z ends the host's text, as text mode has it, or is a character like any other.
 bool control_z_ends_text();
 

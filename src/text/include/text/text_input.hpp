@@ -22,7 +22,13 @@ class TextInput : public std::streambuf {
   // 0 at the end of input or on failure, whose cause goes into error.
   virtual std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) = 0;
 
+  // Whether read_bytes would return at once, with bytes or at the end of input; false where that
+  // cannot be told.
+  virtual bool can_read_at_once() { return false; }
+
   int_type underflow() final;
+  // How much text can be had without waiting: reads on only while the input has bytes ready.
+  std::streamsize showmanyc() final;
 
  private:
   static constexpr std::size_t chunk = 2048;
