@@ -24,7 +24,7 @@ TEST(KeyDecoder, EndsEachKeyWhereItsBytesSay) {
       {"a function key with a modifier", "\x1b[20;2~l", {"\x1b[20;2~", "l"}},
       {"parameters, then an intermediate", "\x1b[1 ql", {"\x1b[1 q", "l"}},
       {"a parameter after an intermediate", "\x1b[ 1q", {"\x1b[ ", "1", "q"}},
-      {"a parameter after the last intermediate", "\x1b[/1q", {"\x1b[/", "1", "q"}},
+      {"the lowest parameter after the last intermediate", "\x1b[/0q", {"\x1b[/", "0", "q"}},
       {"a private parameter", "\x1b[?5~l", {"\x1b[?5~", "l"}},
       {"a final byte at each end of its class", "\x1b[@\x1b[~l", {"\x1b[@", "\x1b[~", "l"}},
       {"a byte below the intermediates", "\x1b[1\x1f", {"\x1b[1", "\x1f"}},
