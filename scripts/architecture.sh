@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: which builds this machine can run itself, and which need emulation.
 
 # This machine's Debian architecture: dpkg's, else the kernel's machine name in Debian's words.

@@ -19,7 +19,7 @@ make_path() {
   mkdir -p "${dir}"
   local hidden=" $* "
   [[ "${apt}" == no-apt ]] && hidden+=" apt-get apt-cache dpkg dpkg-query sudo "
-  if [[ "${apt}" == *apt && "${apt}" != no-apt ]]; then
+  if [[ "${apt}" == apt || "${apt}" == offline-apt ]]; then
     hidden+=" apt-get dpkg sudo "
     printf '#!/bin/sh\necho "apt-get $*" >>%s\n' "${log}" >"${dir}/apt-get"
     [[ "${apt}" == offline-apt ]] && echo '[ "$1" = update ] && exit 100' >>"${dir}/apt-get"
