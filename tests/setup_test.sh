@@ -2,35 +2,45 @@
 # scripts/setup as users of other systems meet it, each on a PATH of this machine's commands with
 # some hidden: a Linux without apt that has the tools, or lacks them, or has too old a CMake; and
 # with apt, whose commands and sudo are stubs that only log their calls, a person on a terminal
-# who answers no or yes, and CI, which has none. Usage: setup_test.sh SOURCE_DIR
+# who answers no or yes, CI, which has none, an apt that cannot reach its mirror, and machines
+# that are not x86-64, whose dpkg or uname says so. Usage: setup_test.sh SOURCE_DIR
 set -uo pipefail
 
 setup=$1/scripts/setup
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-# make_path NAME apt|no-apt HIDDEN...: a folder for PATH with every command here but the hidden
-# ones; with apt, apt-get, dpkg and sudo are stubs that log to NAME.log and change nothing.
+# make_path NAME apt|offline-apt|no-apt HIDDEN...: a folder for PATH with every command here but
+# the hidden ones; with apt, apt-get, dpkg and sudo are stubs that log to NAME.log and change
+# nothing, and an offline apt-get fails to update. dpkg prints the architecture in NAME.arch and
+# the foreign ones in NAME.foreign.
 make_path() {
   local dir=${work}/$1 apt=$2 log=${work}/$1.log entry name
   shift 2
   mkdir -p "${dir}"
   local hidden=" $* "
   [[ "${apt}" == no-apt ]] && hidden+=" apt-get apt-cache dpkg dpkg-query sudo "
-  if [[ "${apt}" == apt ]]; then
+  if [[ "${apt}" == apt || "${apt}" == offline-apt ]]; then
     hidden+=" apt-get dpkg sudo "
     printf '#!/bin/sh\necho "apt-get $*" >>%s\n' "${log}" >"${dir}/apt-get"
-    printf '#!/bin/sh\necho "dpkg $*" >>%s\n' "${log}" >"${dir}/dpkg"
+    [[ "${apt}" == offline-apt ]] && echo '[ "$1" = update ] && exit 100' >>"${dir}/apt-get"
+    printf '#!/bin/sh\necho "dpkg $*" >>%s\ncase "$1" in\n' "${log}" >"${dir}/dpkg"
+    printf '  --print-architecture) cat %s.arch ;;\n  --print-foreign-architectures) cat %s.foreign ;;\nesac\n' \
+      "${dir}" "${dir}" >>"${dir}/dpkg"
+    echo amd64 >"${dir}.arch"
+    : >"${dir}.foreign"
     printf '#!/bin/sh\n[ "$1" = -n ] && shift\n[ "$1" = -v ] && exit 0\nexec "$@"\n' >"${dir}/sudo"
     chmod +x "${dir}/apt-get" "${dir}/dpkg" "${dir}/sudo"
     : >"${log}"
   fi
   IFS=: read -ra entries <<<"${PATH}"
   for entry in "${entries[@]}"; do
+    # One ln for each folder: a process for each of its thousands of commands is slow.
+    local commands=()
     for name in "${entry}"/*; do
-      name=${name##*/}
-      [[ "${hidden}" == *" ${name} "* || -e "${dir}/${name}" ]] && continue
-      [[ -x "${entry}/${name}" ]] && ln -s "${entry}/${name}" "${dir}/${name}"
+      [[ "${hidden}" == *" ${name##*/} "* || -e "${dir}/${name##*/}" || ! -x "${name}" ]] ||
+        commands+=("${name}")
     done
+    ((${#commands[@]} == 0)) || ln -s "${commands[@]}" "${dir}/"
   done
   echo "${dir}"
 }
@@ -81,7 +91,7 @@ done
 # With apt, Wine missing: what would be installed needs the i386 architecture. Standard input is
 # a pipe that must stay unread for the program.
 no_wine=$(make_path no-wine apt wine)
-run_setup='echo kept-for-the-program | { "$0" "$1" windows; echo "status $?"; cat; }'
+run_setup='echo kept-for-the-program | { "$0" "$1" wine; echo "status $?"; cat; }'
 on_terminal() { # ANSWER: types it on the terminal
   printf '%s\n' "$1" | env -u CI PATH="${no_wine}" script -qec "${BASH} -c '${run_setup}' ${BASH} ${setup}" /dev/null 2>&1 |
     tr -d '\r'
@@ -90,7 +100,7 @@ on_terminal() { # ANSWER: types it on the terminal
 out=$(on_terminal n)
 expect "a no" "${out}" '^missing: Wine; Wine.s 32-bit half$' 'dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386' \
   'i386 architecture for Wine.s 32-bit half, about 1 GB' 'Install now\? \[y/N\]' 'nothing was installed' '^status [1-9]' '^kept-for-the-program'
-calls=$(grep -v '^apt-get -s install wine$\|^dpkg --print-foreign-architectures$' "${work}/no-wine.log")
+calls=$(grep -v '^apt-get -s install wine$\|^dpkg --print-\(foreign-\)\?architectures\?$' "${work}/no-wine.log")
 [[ -z "${calls}" ]] || fail "a no: it ran more than a question:"$'\n'"${calls}"
 
 : >"${work}/no-wine.log"
@@ -109,6 +119,54 @@ for how in "no terminal" "CI with a terminal"; do
   fi
   expect "${how}" "${out}" '!\[y/N\]' '^installing: wine wine32:i386'
   expect "${how}" "$(cat "${work}/no-wine.log")" '^apt-get install -y -q wine wine32:i386$'
+done
+
+# An apt that cannot reach its mirror: an i386 architecture that the set-up added goes again,
+# and one that was there before stays.
+offline=$(make_path offline offline-apt wine)
+for foreign in "" i386; do
+  echo "${foreign}" >"${offline}.foreign"
+  : >"${work}/offline.log"
+  out=$(CI=true PATH=${offline} "${BASH}" "${setup}" wine </dev/null 2>&1)
+  expect_status "offline, i386 ${foreign:-not} there" 1 $?
+  log=$(cat "${work}/offline.log")
+  expect "offline" "${log}" '!^apt-get install'
+  if [[ -z "${foreign}" ]]; then
+    expect "offline, i386 added" "${out}" '^the install failed, so the i386 architecture that it added is removed again$'
+    expect "offline, i386 added" "${log}" '^dpkg --add-architecture i386$' '^dpkg --remove-architecture i386$'
+  else
+    expect "offline, i386 there before" "${out}${log}" '!-architecture i386'
+  fi
+done
+
+# Other machines, told by dpkg or, where there is none, by uname: where Wine cannot run a
+# 32-bit x86 program, neither Wine nor i386; and the Linux build under emulation is for another
+# machine than this one. Each would be missing if it were asked for.
+emulated_builds="aarch64-linux-gnu-g++ qemu-aarch64-static x86_64-linux-gnu-g++ qemu-x86_64-static"
+with_dpkg=$(make_path machines apt wine tmux ${emulated_builds})
+without_dpkg=$(make_path machines-without-dpkg no-apt wine tmux uname ${emulated_builds})
+# name | dpkg's architecture, or uname: and the machine it says | patterns, split at ;;
+machines=(
+  "x86-64|amd64|^installing: wine wine32:i386 tmux g\+\+-aarch64-linux-gnu qemu-user-static$;;^dpkg --add-architecture i386$"
+  "arm64|arm64|^installing: g\+\+-x86-64-linux-gnu qemu-user-static$;;!-architecture i386"
+  "ppc64el|ppc64el|^installing: g\+\+-aarch64-linux-gnu qemu-user-static$;;!-architecture i386"
+  "arm64 without dpkg|uname:aarch64|^missing: a C\+\+ compiler for x86-64 Linux; qemu-user for x86-64 \(static\)$"
+)
+for machine in "${machines[@]}"; do
+  IFS='|' read -r name arch patterns <<<"${machine}"
+  if [[ "${arch}" == uname:* ]]; then
+    path=${without_dpkg}
+    printf '#!/bin/sh\n[ "$1" = -m ] && echo %s\n' "${arch#uname:}" >"${path}/uname"
+    chmod +x "${path}/uname"
+  else
+    path=${with_dpkg}
+    echo "${arch}" >"${path}.arch"
+  fi
+  : >"${work}/machines.log"
+  out=$(CI=true PATH=${path} "${BASH}" "${setup}" </dev/null 2>&1)
+  expect_status "${name}" 1 $?
+  IFS=$'\x1f' read -ra list <<<"${patterns//;;/$'\x1f'}"
+  expect "${name}" "${out}"$'\n'"$(cat "${work}/machines.log")" "${list[@]}"
 done
 
 finish "setup asks, installs and explains as it should"

@@ -1,5 +1,5 @@
 # 32-bit Windows console programs, built with Debian's MinGW-w64 cross compiler
-# (package g++-mingw-w64-i686) and run under Wine when it is installed.
+# (package g++-mingw-w64-i686) and run under Wine when it is installed on an x86 machine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
@@ -19,7 +19,10 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # The C++ runtime goes into each program, so that it runs on a Windows with nothing installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(WINE_PROGRAM wine)
+# Wine runs a 32-bit x86 program on an x86 machine alone.
+if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
+  find_program(WINE_PROGRAM wine)
+endif()
 if(WINE_PROGRAM)
   # Wine's prefix stays inside the build folder, its chatter off and its add-on installers away.
   set(CMAKE_CROSSCOMPILING_EMULATOR

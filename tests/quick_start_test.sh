@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Quick start's two lines with a stand-in cmake that logs its calls and fails the workflows
+# it is told to, and a stand-in dpkg that names the machine: the test line's plan, its closing
+# line, which CI reads, and its status; the first line keeps the tests of a folder that has them.
+# Usage: quick_start_test.sh SOURCE_DIR
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+# A copy of the scripts, whose set-up is a stand-in: the tools are taken as there.
+repo=${work}/repo
+mkdir -p "${repo}/scripts" "${work}/bin"
+cp "$1/scripts/run" "$1/scripts/test-all" "$1/scripts/architecture.sh" "${repo}/scripts/"
+printf '#!/bin/sh\n' >"${repo}/scripts/setup"
+cat >"${work}/bin/cmake" <<STUB
+#!/bin/sh
+echo "cmake \$*" >>"${work}/cmake.log"
+[ "\$1" = --workflow ] && case " \${FAILING} " in *" \$3 "*) exit 1 ;; esac
+exit 0
+STUB
+printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "${MACHINE}"\n' >"${work}/bin/dpkg"
+chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
+
+# expect NAME OUTPUT PATTERN...: each extended regular expression matches a line; one that starts
+# with ! matches none.
+expect() {
+  local name=$1 out=$2 pattern
+  shift 2
+  for pattern in "$@"; do
+    if [[ "${pattern}" == "!"* ]]; then
+      grep -E -q -- "${pattern#!}" <<<"${out}" && fail "${name}: '${pattern#!}' in:"$'\n'"${out}"
+    else
+      grep -E -q -- "${pattern}" <<<"${out}" || fail "${name}: no '${pattern}' in:"$'\n'"${out}"
+    fi
+  done
+}
+
+# name | machine | workflows that fail | extra workflows | status | patterns over its output and
+# cmake's calls, split at ;;
+cases=(
+  "every build passes|amd64|||0|^test-all: 8 builds, about [0-9]+ minutes on two cores, ;;^  lint [0-9]+ min, lint-windows .*, linux-arm64 [0-9]+ min$;;^test-all: 8 passed, 0 failed$;;!^failed:"
+  "two fail, the rest run|amd64|memcheck windows-x86||1|^failed: memcheck windows-x86$;;^test-all: 6 passed, 2 failed$;;^cmake --workflow --preset linux-arm64$"
+  "lint stops it|amd64|lint||1|^not run: lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64$;;^test-all: 0 passed, 1 failed, 7 skipped$;;!--preset default$"
+  "lint-windows stops it|amd64|lint-windows||1|^test-all: 1 passed, 1 failed, 6 skipped$"
+  "on arm64|arm64|||0|linux-amd64 [0-9]+ min$;;in place of linux-arm64;;^cmake --workflow --preset linux-amd64$;;!--preset linux-arm64$;;^test-all: 8 passed, 0 failed$"
+  "CI's extra builds|amd64|linux-s390x|linux-i386 linux-s390x|1|^test-all: 10 builds, about [0-9]+ minutes on two cores and 2 untimed, ;;linux-i386 untimed, linux-s390x untimed$;;^failed: linux-s390x$;;^test-all: 9 passed, 1 failed$"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r name machine failing extra want patterns <<<"${case}"
+  : >"${work}/cmake.log"
+  # shellcheck disable=SC2086 # the extra workflows are words
+  out=$(PATH=${work}/bin:${PATH} MACHINE=${machine} FAILING=${failing} bash "${repo}/scripts/test-all" ${extra} 2>&1)
+  status=$?
+  if [[ "${want}" == 0 ]]; then
+    ((status == 0)) || fail "${name}: status ${status}"
+  else
+    ((status != 0)) || fail "${name}: status 0"
+  fi
+  IFS=$'\x1f' read -ra list <<<"${patterns//;;/$'\x1f'}"
+  expect "${name}" "${out}"$'\n'"$(cat "${work}/cmake.log")" "${list[@]}"
+done
+
+# The first line: a new folder is configured without the tests; one that has them keeps them.
+printf '#!/bin/sh\necho started\n' >"${work}/distance"
+chmod +x "${work}/distance"
+for testing in none ON OFF; do
+  rm -rf "${repo}/build"
+  mkdir -p "${repo}/build"
+  cp "${work}/distance" "${repo}/build/distance"
+  [[ "${testing}" == none ]] || echo "BUILD_TESTING:BOOL=${testing}" >"${repo}/build/CMakeCache.txt"
+  : >"${work}/cmake.log"
+  out=$(PATH=${work}/bin:${PATH} bash "${repo}/scripts/run" 2>&1) || fail "run, tests ${testing}: status $?"
+  want=${testing/none/OFF}
+  expect "run, tests ${testing}" "${out}"$'\n'"$(cat "${work}/cmake.log")" \
+    "^cmake --preset default -DBUILD_TESTING=${want}$" '^started$'
+done
+
+finish "the Quick start's lines plan, sum up and keep the tests as they should"
