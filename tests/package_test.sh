@@ -106,7 +106,7 @@ architecture_of() {
 }
 
 # The program is linked as the README's table says: with no shared library, or with the C
-# library's alone.
+# library's alone (its libc and libm, and the loader).
 check_linking() {
   local needed
   needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -117,7 +117,7 @@ check_linking() {
     "on the C library")
       [[ -n "${needed}" ]] || fail "linked statically, where the README says on the C library"
       local others
-      others=$(grep -vE '^(libc\.so\.6|ld[-.].*\.so.*)$' <<<"${needed}") &&
+      others=$(grep -vE '^(lib[cm]\.so\.6|ld.*\.so.*)$' <<<"${needed}") &&
         fail "it loads more than the C library: ${others//$'\n'/ }"
       ;;
     *) fail "the README's table says it is linked ${2}" ;;
