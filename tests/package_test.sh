@@ -100,7 +100,7 @@ architecture_of() {
     "IBM S/390|ELF64|big endian|") echo "s390x s390x" ;;
     "RISC-V|ELF64|little endian|double-float ABI") echo "riscv64 riscv64" ;;
     MIPS*"|ELF64|little endian|Hard float (double precision)") echo "mips64el mips64el" ;;
-    MIPS*"|ELF32|little endian|Hard float (double precision)") echo "mipsel mipsel" ;;
+    MIPS*"|ELF32|little endian|Hard float (32-bit CPU, Any FPU)") echo "mipsel mipsel" ;;
     *) echo "${machine}, ${class}, ${data##*, }${float:+, ${float}}" >&2 ;;
   esac
 }
