@@ -1,5 +1,5 @@
-#include "pause.hpp"
-#include "standard_streams.hpp"
+#include "host/pause.hpp"
+#include "host/standard_streams.hpp"
 
 // For builds that run the dialogue in process, on streams of memory that cannot fail, and where
 // nobody is at the keyboard.

@@ -1,4 +1,4 @@
-#include "distance.hpp"
+#include "geometry/distance.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_input.hpp"
+#include "text/text_input.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "distance.hpp"
+#include "geometry/distance.hpp"
 
 #include <cstdint>
 #include <random>

@@ -2,7 +2,7 @@
 // nobody here wrote, against the pause's idea of where a key ends.
 
 #include "terminfo_keys.hpp"
-#include "key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_decoder.hpp"
+#include "text/text_decoder.hpp"
 
 #include <algorithm>
 #include <iterator>

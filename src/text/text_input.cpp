@@ -1,4 +1,4 @@
-#include "text_input.hpp"
+#include "text/text_input.hpp"
 
 TextInput::int_type TextInput::underflow() {
   if (gptr() == egptr() && !error_ && !decoder_.ended()) {

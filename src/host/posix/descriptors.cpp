@@ -1,4 +1,4 @@
-#include "descriptors.hpp"
+#include "host/descriptors.hpp"
 
 #include <cerrno>
 
@@ -67,8 +67,8 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 }
 
 // No end of text here: 0x1A is a character like any other.
-TextDecoder::ControlZ control_z_in_text() {
-  return TextDecoder::ControlZ::character;
+bool control_z_ends_text() {
+  return false;
 }
 
 std::error_code write_standard_output(std::string_view data) {

@@ -1,7 +1,7 @@
-#include "pause.hpp"
+#include "host/pause.hpp"
 
-#include "descriptors.hpp"
-#include "key_decoder.hpp"
+#include "host/descriptors.hpp"
+#include "keys/key_decoder.hpp"
 #include "terminal.hpp"
 
 #include <algorithm>

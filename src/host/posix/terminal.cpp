@@ -1,5 +1,8 @@
 #include "terminal.hpp"
 
+// Its signal handlers do all of its work, so they call only async-signal-safe functions
+// (signal-safety(7)) and leave errno as they found it.
+
 #include <array>
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "descriptors.hpp"
+#include "host/descriptors.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,8 +86,8 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 
 // Text mode ends the input at Ctrl-Z; text after a UTF-16 mark, read in binary mode, ends there
 // too, so that it reads as the same text saved in ASCII.
-TextDecoder::ControlZ control_z_in_text() {
-  return TextDecoder::ControlZ::ends_input;
+bool control_z_ends_text() {
+  return true;
 }
 
 std::error_code write_standard_output(std::string_view data) {

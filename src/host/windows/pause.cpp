@@ -1,4 +1,4 @@
-#include "pause.hpp"
+#include "host/pause.hpp"
 
 #include <cstdlib>
 #include <iostream>

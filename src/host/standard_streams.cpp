@@ -1,7 +1,7 @@
-#include "standard_streams.hpp"
+#include "host/standard_streams.hpp"
 
-#include "descriptors.hpp"
-#include "text_input.hpp"
+#include "host/descriptors.hpp"
+#include "text/text_input.hpp"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +12,9 @@ namespace {
 
 class StandardInput final : public TextInput {
  public:
-  StandardInput() : TextInput(control_z_in_text()) {}
+  StandardInput()
+      : TextInput(control_z_ends_text() ? TextDecoder::ControlZ::ends_input
+                                        : TextDecoder::ControlZ::character) {}
 
  protected:
   std::size_t read_bytes(char* data, std::size_t size, std::error_code& error) override {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "text_decoder.hpp"
-
 #include <cstddef>
 #include <string_view>
 #include <system_error>
@@ -11,8 +9,8 @@
 // failure, whose cause goes into error.
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error);
 
-// What Ctrl-Z is in the host's text.
-TextDecoder::ControlZ control_z_in_text();
+// Whether Ctrl-Z ends the host's text, as text mode has it, or is a character like any other.
+bool control_z_ends_text();
 
 // Write all of data to standard output or standard error, waiting while it cannot take more.
 // Return the cause of a failure, or an empty code.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_decoder.hpp"
+#include "text/text_decoder.hpp"
 
 #include <array>
 #include <cstddef>

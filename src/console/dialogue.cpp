@@ -1,7 +1,7 @@
-#include "dialogue.hpp"
+#include "console/dialogue.hpp"
 
-#include "pause.hpp"
-#include "standard_streams.hpp"
+#include "host/pause.hpp"
+#include "host/standard_streams.hpp"
 
 #include <iostream>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "coordinate_reader.hpp"
-#include "distance.hpp"
+#include "console/coordinate_reader.hpp"
+#include "geometry/distance.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "dialogue.hpp"
-#include "distance.hpp"
-#include "standard_streams.hpp"
+#include "console/dialogue.hpp"
+#include "geometry/distance.hpp"
+#include "host/standard_streams.hpp"
 
 #include <variant>
 

@@ -1,4 +1,4 @@
-#include "coordinate_reader.hpp"
+#include "console/coordinate_reader.hpp"
 
 #include <cstdint>
 #include <limits>
