@@ -1,5 +1,6 @@
-# How the program can be hardened and linked on the target. Each mitigation is asked of the compiler and the linker for the target, so that a target
-# that lacks one builds without it, and configure says so.
+# How the program can be hardened and linked on the target. Each mitigation is asked of the
+# compiler and the linker for the target, so that a target that lacks one builds without it, and
+# configure says so.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
@@ -34,7 +35,8 @@ elseif(DISTANCE_HARDEN)
   elseif(DISTANCE_DEBIAN_ARCHITECTURE STREQUAL "arm64")
     list(APPEND wanted -mbranch-protection=standard)
   else()
-    message(STATUS "Hardening: no control-flow protection is known for ${DISTANCE_DEBIAN_ARCHITECTURE}")
+    message(STATUS
+            "Hardening: no control-flow protection is known for ${DISTANCE_DEBIAN_ARCHITECTURE}")
   endif()
   distance_accepted_flags(accepted ${wanted})
   target_compile_options(project_options INTERFACE -fPIE ${accepted} -U_FORTIFY_SOURCE
