@@ -92,8 +92,11 @@ else()
   add_compressed_file(changelog)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
+  if(DISTANCE_LINKING STREQUAL "static")
+    install(FILES packaging/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
   # dpkg is needed for nothing but the .deb and its tests.
   find_program(DPKG_PROGRAM dpkg)
   if(DPKG_PROGRAM)
@@ -116,7 +119,7 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
 else()
   string(TOLOWER ${CMAKE_SYSTEM_NAME} system_name)
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system_name}-${DISTANCE_PROCESSOR})
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system_name}-${DISTANCE_MACHINE})
 endif()
 set(CPACK_PACKAGE_VENDOR "The distance project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -136,9 +139,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The target's, not the build machine's.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DISTANCE_DEBIAN_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
-if(DISTANCE_LINK_STATIC)
+if(DISTANCE_LINKING STREQUAL "static")
   # Linked statically, the program loads no shared library, so the package depends on none.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+elseif(DISTANCE_LINKING STREQUAL "shared-c-library")
+  # On the C library alone, it needs the newest version of it that its symbols name; read from
+  # the program when it is packed, which works alike in a cross build and a native one.
+  set(CPACK_DISTANCE_PROGRAM ${CMAKE_BINARY_DIR}/distance)
+  set(CPACK_DISTANCE_OBJDUMP ${CMAKE_OBJDUMP})
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

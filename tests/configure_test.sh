@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Configures the release build anew as other machines would have it: a target that lacks a
-# mitigation, or one with no control-flow protection at all, no static C library, no dpkg, no
-# googletest. Each is told in one line of its own, and only a missing googletest stops the tests'
-# build; without a static C library the program is linked dynamically, hardened alike.
-# Usage: configure_test.sh SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP PROCESSOR [CMAKE ARGUMENT...]
+# mitigation, or one with no control-flow protection at all, each Debian architecture's compiler,
+# no static PIE's start file, no static C or C++ library, no dpkg, no googletest. Each is told in
+# one line of its own, and only a missing googletest stops the tests' build; a program linked
+# otherwise than as a static PIE is hardened alike.
+# Usage: configure_test.sh SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP ARCHITECTURE [CMAKE ARGUMENT...]
 set -uo pipefail
 
 source_dir=$1
 cmake=$2
 compiler=$3
 objdump=$4
-processor=$5
+architecture=$5
 shift 5
+triple_here=$("${compiler}" -dumpmachine)
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Configures into a folder of the case's name; its output is left in NAME.log.
@@ -29,44 +31,145 @@ says_once() {
   ((count == 1)) || fail "$1: ${count} lines say \"$2\""
 }
 
-# A target whose processor is told to the compiler, as a toolchain file tells it.
-target() {
-  printf 'set(CMAKE_SYSTEM_NAME Linux)\nset(CMAKE_SYSTEM_PROCESSOR %s)\n' "$1" >"${work}/$1.cmake"
-  echo "-DCMAKE_TOOLCHAIN_FILE=${work}/$1.cmake"
+# The machine's compiler, saying that it targets TRIPLE; with -no-rcrt1, one whose C library has
+# no static PIE's start file, as Debian 12's has for most architectures.
+compiler_for() {
+  local kind=${2:-}
+  local file="${work}/$1${kind}-g++"
+  {
+    echo '#!/bin/sh'
+    echo 'case " $* " in'
+    echo "  *' -dumpmachine '*) echo $1; exit 0 ;;"
+    if [[ "${kind}" == -no-rcrt1 ]]; then
+      echo "  *' -print-file-name=rcrt1.o '*) echo rcrt1.o; exit 0 ;;"
+      echo "  *' -static-pie '*) echo 'ld: cannot find rcrt1.o' >&2; exit 1 ;;"
+    fi
+    echo 'esac'
+    printf 'exec %q "$@"\n' "${compiler}"
+  } >"${file}"
+  chmod +x "${file}"
+  echo "${file}"
+}
+
+# A variable of the packages' configuration, as CPack reads it.
+cpack_variable() {
+  sed -n "s/^set($2 \"\(.*\)\")$/\1/p" "${work}/$1/CPackConfig.cmake"
+}
+
+# The shared libraries that the program loads, each followed by a blank.
+needed() {
+  readelf -d "${work}/$1/distance" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '
+}
+
+# Configures and builds the program and its documents; its output is left in NAME.log.
+build() {
+  local name=$1
+  configure "$@" && "${cmake}" --build "${work}/${name}" >>"${work}/${name}.log" 2>&1 || {
+    tail -n 20 "${work}/${name}.log"
+    fail "${name}: the build failed"
+    return 1
+  }
+}
+
+# The program that configure's choice of linking built runs the whole dialogue, hardened.
+check_program() {
+  local name=$1 program="${work}/$1/distance"
+  [[ "$(printf '0 0 3 4\n' | "${program}" 2>&1)" == *"is: 5.00"* ]] || fail "${name}: it does not run"
+  mapfile -t libraries < <(find "${work}/${name}/src" -name '*.a')
+  bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
+    "${work}/${name}/compile_commands.json" "${libraries[@]}" || fail "${name}: not hardened"
 }
 
 echo "a target whose compiler lacks the control-flow flag"
-if [[ "${processor}" == aarch64 ]]; then
-  other=x86_64 missing=-fcf-protection=full
+if [[ "${architecture}" == arm64 ]]; then
+  other=x86_64-linux-gnu missing=-fcf-protection=full
 else
-  other=aarch64 missing=-mbranch-protection=standard
+  other=aarch64-linux-gnu missing=-mbranch-protection=standard
 fi
-configure other-flag "$@" "$(target "${other}")" || fail "other-flag: configure failed"
+configure other-flag "$@" -DCMAKE_CXX_COMPILER="$(compiler_for "${other}")" ||
+  fail "other-flag: configure failed"
 says_once other-flag "Hardening: ${missing} is not supported for this target, left out"
 
 echo "a target with no known control-flow protection"
-configure unknown "$@" "$(target riscv64)" || fail "unknown: configure failed"
+configure unknown "$@" -DCMAKE_CXX_COMPILER="$(compiler_for riscv64-linux-gnu)" ||
+  fail "unknown: configure failed"
 says_once unknown "Hardening: no control-flow protection is known for riscv64"
-grep -q '"distance-1.0.0-linux-riscv64"' "${work}/unknown/CPackConfig.cmake" ||
-  fail "unknown: the tarball is not named for riscv64"
 
+# Never from the machine that builds: dpkg's names for the triple, or without
+# dpkg-architecture, the project's own table.
+echo "the architecture and the machine from the compiler's triple"
+while read -r triple debian_name machine; do
+  for names_from in dpkg table; do
+    name="${triple}-${names_from}"
+    # Neither hardened nor static: the names alone are at stake, and so each configures quickly.
+    options=(-DCMAKE_CXX_COMPILER="$(compiler_for "${triple}")" -DDISTANCE_HARDEN=OFF
+      -DDISTANCE_STATIC=OFF)
+    [[ "${names_from}" == dpkg ]] || options+=(-DDPKG_ARCHITECTURE_PROGRAM=)
+    configure "${name}" "$@" "${options[@]}" || {
+      fail "${name}: configure failed"
+      continue
+    }
+    [[ "$(cpack_variable "${name}" CPACK_DEBIAN_PACKAGE_ARCHITECTURE)" == "${debian_name}" ]] ||
+      fail "${name}: the .deb is not for ${debian_name}"
+    [[ "$(cpack_variable "${name}" CPACK_PACKAGE_FILE_NAME)" == "distance-1.0.0-linux-${machine}" ]] ||
+      fail "${name}: the tarball is not named for ${machine}"
+  done
+done <<'TRIPLES'
+x86_64-linux-gnu amd64 x86_64
+x86_64-pc-linux-gnu amd64 x86_64
+aarch64-linux-gnu arm64 aarch64
+i686-linux-gnu i386 i686
+arm-linux-gnueabihf armhf armhf
+arm-linux-gnueabi armel armel
+powerpc64le-linux-gnu ppc64el powerpc64le
+s390x-linux-gnu s390x s390x
+riscv64-linux-gnu riscv64 riscv64
+mips64el-linux-gnuabi64 mips64el mips64el
+mipsel-linux-gnu mipsel mipsel
+TRIPLES
+
+echo "32-bit x86 computes in SSE2"
+grep -q ' -msse2 -mfpmath=sse ' "${work}/i686-linux-gnu-dpkg/compile_commands.json" ||
+  fail "i686-linux-gnu: not compiled for SSE2 arithmetic"
+if grep -q -- '-mfpmath=sse' "${work}/x86_64-linux-gnu-dpkg/compile_commands.json"; then
+  fail "x86_64-linux-gnu: SSE2 asked for, where it is the only way"
+fi
+
+echo "no static PIE's start file"
+if build no-rcrt1 "$@" -DCMAKE_CXX_COMPILER="$(compiler_for "${triple_here}" -no-rcrt1)"; then
+  says_once no-rcrt1 "Linking: -static-pie fails (the C library has no rcrt1.o): the program is linked as a PIE on the shared C library alone, with libstdc++ and libgcc linked in"
+  [[ "$(needed no-rcrt1)" =~ ^(ld[^ ]*\.so[^ ]* )?libc\.so\.6\ (libm\.so\.6\ )?$ ]] ||
+    fail "no-rcrt1: it loads $(needed no-rcrt1)"
+  check_program no-rcrt1
+  if (cd "${work}/no-rcrt1" && "${cmake%cmake}cpack" -G DEB >>"${work}/no-rcrt1.log" 2>&1); then
+    newest=$("${objdump}" -T "${work}/no-rcrt1/distance" | grep -oE '\(GLIBC_[0-9.]+\)' |
+      tr -d '()' | cut -d _ -f 2 | sort -V | tail -n 1)
+    depends=$(dpkg-deb -f "${work}/no-rcrt1/packages/"*.deb Depends)
+    [[ "${depends}" == "libc6 (>= ${newest})" ]] || fail "no-rcrt1: the .deb depends on ${depends}"
+  else
+    fail "no-rcrt1: no .deb"
+  fi
+fi
+
+# An empty library is found first; the shared one is the machine's own.
 echo "no static C library"
-# An empty one is found first; the shared one is the machine's own.
-mkdir -p "${work}/no-static-libc"
-ar rc "${work}/no-static-libc/libc.a"
-cp "$("${compiler}" -print-file-name=libc.so)" "${work}/no-static-libc/"
-if configure dynamic "$@" -DCMAKE_EXE_LINKER_FLAGS="-L${work}/no-static-libc" &&
-  "${cmake}" --build "${work}/dynamic" --target distance >>"${work}/dynamic.log" 2>&1; then
-  says_once dynamic "No static C or C++ library to link: the program is linked dynamically, as a PIE"
-  program="${work}/dynamic/distance"
-  grep -q '(NEEDED)' <<<"$(readelf -d "${program}")" || fail "dynamic: the program is not dynamic"
-  [[ "$(printf '0 0 3 4\n' | "${program}" 2>&1)" == *"is: 5.00"* ]] || fail "dynamic: it does not run"
-  mapfile -t libraries < <(find "${work}/dynamic/src" -name '*.a')
-  bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
-    "${work}/dynamic/compile_commands.json" "${libraries[@]}" || fail "dynamic: not hardened"
-else
-  tail -n 20 "${work}/dynamic.log"
-  fail "dynamic: the build failed"
+mkdir -p "${work}/empty-libc"
+ar rc "${work}/empty-libc/libc.a"
+cp "$("${compiler}" -print-file-name=libc.so)" "${work}/empty-libc/"
+if build no-static-libc "$@" -DCMAKE_EXE_LINKER_FLAGS="-L${work}/empty-libc"; then
+  says_once no-static-libc "Linking: -static-pie fails (the static C or C++ library does not link): the program is linked as a PIE on the shared C library alone"
+  check_program no-static-libc
+fi
+
+echo "no static C or C++ library"
+mkdir -p "${work}/empty-libraries"
+cp "${work}/empty-libc/"* "${work}/empty-libraries/"
+ar rc "${work}/empty-libraries/libstdc++.a"
+cp "$("${compiler}" -print-file-name=libstdc++.so)" "${work}/empty-libraries/"
+if build dynamic "$@" -DCMAKE_EXE_LINKER_FLAGS="-L${work}/empty-libraries"; then
+  says_once dynamic "Linking: neither -static-pie nor -static-libstdc++ links (the static C or C++ library does not link): the program is linked dynamically as a PIE"
+  [[ "$(needed dynamic)" == *libstdc++* ]] || fail "dynamic: the C++ library is not loaded"
+  check_program dynamic
 fi
 
 echo "no dpkg"

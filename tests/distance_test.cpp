@@ -35,10 +35,18 @@ TEST(ComputeDistance, IsExactToTheBitAndTheSameEitherWayRound) {
       // The exact 99.98499887... rounds up to 99.98500061 when stored in single precision.
       {"86-51 rounds in single precision", 0, 0, 86, 51, 0x42C7F852},
       {"largest in-range differences", 0, 0, highest, highest, bits_of(3037000448.0f)},
-      // The sum of squares lies within a double's rounding of a float midpoint's square: 80-bit
-      // x87 intermediates give 2403484416 here, so this row shows that SSE2 arithmetic is in use.
+      // Each sum of squares lies within a double's rounding of a float midpoint's square, so
+      // that 80-bit x87 intermediates round the other way (2403484416, 1885092992, 778531648,
+      // 706313792): these rows show that every target computes in double precision.
       {"double-precision sum decides the rounding", 0, 0, 1202304403, 2081154025,
        bits_of(2403484672.0f)},
+      {"double-precision sum rounds up where x87 rounds down", 0, 0, 1294436765, 1370404791,
+       bits_of(1885093120.0f)},
+      {"the same difference from negative coordinates", -1000000000, -1000000000, 294436765,
+       370404791, bits_of(1885093120.0f)},
+      {"double-precision sum rounds down where x87 rounds up", 0, 0, 306080253, 715839616,
+       bits_of(778531584.0f)},
+      {"one axis nearly alone, near a midpoint", 0, 0, 7, 706313760, bits_of(706313728.0f)},
       {"x farther apart than 32 bits hold", lowest, 0, highest, 0, bits_of(4294967296.0f)},
       {"y farther apart than 32 bits hold", 0, lowest, 0, highest, bits_of(4294967296.0f)},
       {"both axes farther apart than 32 bits hold", lowest, lowest, highest, highest,

@@ -73,13 +73,106 @@ same_text() {
   diff <(tr -d '\r' <"$1") "$2" >/dev/null || fail "$(basename "$1") is not $(basename "$2")"
 }
 
-# The Debian and GNU names of the machine that a Linux program runs on, as it says itself.
+# One field of readelf's account of an ELF header.
+header_field() {
+  sed -n "s/^ *$2: *//p" <<<"$1"
+}
+
+# The Debian architecture and the tarball's machine that a Linux program runs on, as its ELF
+# header says: its machine, word size, byte order and, where one machine has more than one, its
+# float ABI. For a program that none of them fits, what it is, on standard error.
 architecture_of() {
-  case "$(readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p')" in
-    *X86-64) echo "amd64 x86_64" ;;
-    AArch64) echo "arm64 aarch64" ;;
-    *80386) echo "i386 i686" ;;
+  local header machine class data float=""
+  header=$(readelf -h "$1" 2>/dev/null)
+  machine=$(header_field "${header}" Machine)
+  class=$(header_field "${header}" Class)
+  data=$(header_field "${header}" Data)
+  case "${machine}" in
+    ARM | RISC-V) float=$(header_field "${header}" Flags | grep -oE '[a-z]+-float ABI') ;;
+    MIPS*) float=$(readelf -A "$1" 2>/dev/null | sed -n 's/^FP ABI: *//p') ;;
   esac
+  case "${machine}|${class}|${data##*, }|${float}" in
+    *X86-64"|ELF64|little endian|") echo "amd64 x86_64" ;;
+    "AArch64|ELF64|little endian|") echo "arm64 aarch64" ;;
+    *80386"|ELF32|little endian|") echo "i386 i686" ;;
+    "ARM|ELF32|little endian|hard-float ABI") echo "armhf armhf" ;;
+    "ARM|ELF32|little endian|soft-float ABI") echo "armel armel" ;;
+    "PowerPC64|ELF64|little endian|") echo "ppc64el powerpc64le" ;;
+    "IBM S/390|ELF64|big endian|") echo "s390x s390x" ;;
+    "RISC-V|ELF64|little endian|double-float ABI") echo "riscv64 riscv64" ;;
+    MIPS*"|ELF64|little endian|Hard float (double precision)") echo "mips64el mips64el" ;;
+    MIPS*"|ELF32|little endian|Hard float (32-bit CPU, Any FPU)") echo "mipsel mipsel" ;;
+    *) echo "${machine}, ${class}, ${data##*, }${float:+, ${float}}" >&2 ;;
+  esac
+}
+
+# The program is linked as the README's table says: with no shared library, or with the C
+# library's alone (its libc and libm, and the loader).
+check_linking() {
+  local needed
+  needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  case "$2" in
+    statically)
+      [[ -z "${needed}" ]] || fail "it loads ${needed//$'\n'/ }, where the README says statically"
+      ;;
+    "on the C library")
+      [[ -n "${needed}" ]] || fail "linked statically, where the README says on the C library"
+      local others
+      others=$(grep -vE '^(lib[cm]\.so\.6|ld.*\.so.*)$' <<<"${needed}") &&
+        fail "it loads more than the C library: ${others//$'\n'/ }"
+      ;;
+    *) fail "the README's table says it is linked ${2}" ;;
+  esac
+}
+
+# The .deb depends on nothing where the program loads no library, else on the C library as new
+# as the newest version that its symbols name.
+check_depends() {
+  local depends want="" newest
+  depends=$(dpkg-deb -f "$1" Depends)
+  if readelf -d "$2" | grep -q '(NEEDED)'; then
+    newest=$("${objdump}" -T "$2" | grep -oE '\(GLIBC_[0-9.]+\)' | tr -d '()' | cut -d _ -f 2 |
+      sort -V | tail -n 1)
+    want="libc6 (>= ${newest})"
+  fi
+  [[ "${depends}" == "${want}" ]] || fail "it depends on \"${depends}\", not \"${want}\""
+}
+
+# The package's name follows the README's rule for its kind, with the names that the README's
+# table gives the program's architecture; the zip's the README names whole.
+check_named_by_readme() {
+  local name debian_name gnu_name rule pattern
+  name=$(basename "$1")
+  if [[ "${name}" == *.zip ]]; then
+    grep -qF "${name}" "${source_dir}/README.md" || fail "the README does not name it"
+    return
+  fi
+  read -r debian_name gnu_name < <(architecture_of "$2" 2>"${work}/machine") || {
+    fail "a machine this test cannot check: $(cat "${work}/machine")"
+    return
+  }
+  local row
+  row=$(grep -E "^\\| ${debian_name} \\| ${gnu_name} \\| " "${source_dir}/README.md") || {
+    fail "the README's table has no row for ${debian_name} and ${gnu_name}"
+    return
+  }
+  check_linking "$2" "$(cut -d '|' -f 4 <<<"${row}" | xargs)"
+  case "${name}" in
+    *.deb) rule=$(grep -oE '`distance_<version>_<architecture>\.deb`' "${source_dir}/README.md") ;;
+    *) rule=$(grep -oE '`distance-<version>-linux-<machine>\.tar\.gz`' "${source_dir}/README.md") ;;
+  esac
+  [[ -n "${rule}" ]] || { fail "the README gives no rule for its name"; return; }
+  pattern=${rule//\`/}
+  pattern=${pattern//./\\.}
+  pattern=${pattern/<version>/[0-9]+(\\.[0-9]+)*}
+  pattern=${pattern/<architecture>/${debian_name}}
+  pattern=${pattern/<machine>/${gnu_name}}
+  [[ "${name}" =~ ^${pattern}$ ]] || fail "not named by the README's rule for ${debian_name}"
+  if [[ "${name}" == *.deb ]]; then
+    [[ "$(dpkg-deb -f "$1" Architecture)" == "${debian_name}" ]] ||
+      fail "Architecture is not ${debian_name}, the program's"
+    check_depends "$1" "$2"
+  fi
 }
 
 # Installed into a root of its own with dpkg, as a user would install it, and purged again.
@@ -206,8 +299,6 @@ check_release_line() {
 
 for package in "${packages[@]}"; do
   echo "package: $(basename "${package}")"
-  # The README tells users which file to install.
-  grep -qF "$(basename "${package}")" "${source_dir}/README.md" || fail "the README does not name it"
   if [[ ! -f "${package}" ]]; then
     fail "missing"
     continue
@@ -224,6 +315,7 @@ for package in "${packages[@]}"; do
       top=("${folder}"/*/)
       exe="${top[0]}distance.exe"
       check_program "${exe}" "${emulator[@]}"
+      check_named_by_readme "${package}"
       (($(stat -c %s "${exe}") <= largest_exe)) || fail "distance.exe is over ${largest_exe} bytes"
       for text in README.txt LICENSE.txt; do
         check_notepad_text "${top[0]}${text}"
@@ -245,16 +337,8 @@ for package in "${packages[@]}"; do
         root="${top[0]%/}"
       fi
       check_program "${root}/bin/distance" "${emulator[@]}"
-      read -r debian_name gnu_name <<<"$(architecture_of "${root}/bin/distance")"
-      if [[ -z "${debian_name:-}" ]]; then
-        echo "  (a machine this test has no names for: its architecture is not checked)"
-      elif [[ "${package}" == *.deb ]]; then
-        [[ "$(dpkg-deb -f "${package}" Architecture)" == "${debian_name}" ]] ||
-          fail "Architecture is not ${debian_name}, the program's"
-      else
-        [[ "$(basename "${package}")" == *"-linux-${gnu_name}.tar.gz" ]] ||
-          fail "its name does not say linux-${gnu_name}, the program's"
-      fi
+      # The README tells users which file to install.
+      check_named_by_readme "${package}" "${root}/bin/distance"
       gzip -dc "${root}/share/man/man1/distance.1.gz" | grep -q '^\.TH DISTANCE 1' ||
         fail "no manual page"
       if [[ "${package}" == *.deb ]]; then

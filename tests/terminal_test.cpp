@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -315,8 +316,9 @@ TEST(Terminal, ShowsEachPromptBeforeWaitingAndPausesForOneKey) {
 TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
   struct Case {
     const char* name;
-    const char* first;  // the key's bytes that arrive at once
-    const char* rest;   // those that arrive a little later, as over a slow link
+    const char* first;               // the key's bytes that arrive at once
+    const char* rest;                // those that arrive a little later, as over a slow link
+    bool gives_a_byte_back = false;  // the byte after the key ends it, and goes back
   };
   const Case cases[] = {
       {"a letter", "k", ""},
@@ -326,10 +328,10 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
       {"an arrow key in application mode, split", "\x1bO", "A"},
       {"a two-byte character, split", "\xc3", "\xa9"},
       {"a three-byte character", "\xe2\x82\xac", ""},
-      {"a byte of ISO 8859-1", "\xe9", ""},
-      {"a lead byte without its continuation", "\xc3", ""},
+      {"a byte of ISO 8859-1", "\xe9", "", true},
+      {"a lead byte without its continuation", "\xc3", "", true},
       {"Alt with a two-byte character", "\x1b\xc3\xa9", ""},
-      {"Alt with Escape", "\x1b\x1b", ""},
+      {"Alt with Escape", "\x1b\x1b", "", true},
       {"an F1 key of the Linux console", "\x1b[[A", ""},
       {"Shift-F1 from konsole", "\x1bO2P", ""},
       {"Shift-F1 from a VTE terminal, split", "\x1bO1;", "2P"},
@@ -339,7 +341,17 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
       {"Ctrl-S", "\x13", ""},
       {"Ctrl-Q", "\x11", ""},
   };
+  // qemu-user for s390x takes TIOCSTI's argument as a pointer to int, where the kernel reads a
+  // char: a zero arrives in place of the byte given back.
+  const char* const emulator = std::getenv("DISTANCE_TEST_UNDER_QEMU");
+  const bool no_give_back =
+      emulator != nullptr && std::string_view(emulator).find("s390x") != std::string_view::npos;
+  std::string skipped;
   for (const auto& c : cases) {
+    if (c.gives_a_byte_back && no_give_back) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+      continue;
+    }
     SCOPED_TRACE(c.name);
     ProgramInTerminal run;
     run.reach_the_pause();
@@ -351,6 +363,9 @@ TEST(Terminal, ConsumesOneKeyWholeAndLeavesWhatWasTypedAfterIt) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     run.expect_modes_as_before();
     EXPECT_EQ(run.input_left(), "ls\n");
+  }
+  if (!skipped.empty()) {
+    GTEST_SKIP() << "qemu-user for s390x cannot give a byte back to the terminal: " << skipped;
   }
 }
 

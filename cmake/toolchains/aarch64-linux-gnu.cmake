@@ -1,21 +1,6 @@
-# 64-bit Arm Linux programs, built with Debian's cross compiler (package g++-aarch64-linux-gnu)
-# and run under qemu-user (package qemu-user-static) when it is installed.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit Arm Linux programs, built with Debian's cross compiler (package g++-aarch64-linux-gnu) and
+# run under qemu-user (package qemu-user-static) when it is installed.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
 set(DISTANCE_TARGET_TRIPLE aarch64-linux-gnu)
-
-set(CMAKE_C_COMPILER ${DISTANCE_TARGET_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${DISTANCE_TARGET_TRIPLE}-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/${DISTANCE_TARGET_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(QEMU_PROGRAM NAMES qemu-${CMAKE_SYSTEM_PROCESSOR}-static qemu-${CMAKE_SYSTEM_PROCESSOR})
-if(QEMU_PROGRAM)
-  # Each program is started through the emulator, so that no handler of the kernel's is needed;
-  # the tests' shared C++ library is found in the cross compiler's root.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_PROGRAM} -L ${CMAKE_FIND_ROOT_PATH})
-endif()
+set(QEMU_NAME aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -14,8 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# SSE2 arithmetic: no 80-bit x87 intermediate can round a result twice.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # The C++ runtime goes into each program, so that it runs on a Windows with nothing installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
