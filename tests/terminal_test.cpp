@@ -354,7 +354,6 @@ class ProgramInTerminal : public Terminal {
       ADD_FAILURE() << "no pipe: " << std::strerror(errno);
       return;
     }
-    started_ = std::chrono::steady_clock::now();
     shell_ = fork();
     if (shell_ == 0) {
       run_shell(program, handover, {user_side(), events[1], commands[0], output_file_, input[0]});
@@ -425,15 +424,18 @@ class ProgramInTerminal : public Terminal {
     return poll(&event, 1, 0) == 0;
   }
 
-  // Once the program has read all that was typed and sleeps, waiting for more.
-  void wait_until_all_read_and_waiting() {
+  // Where the program sleeps, once it does: the kernel's function, or "0" where the kernel does
+  // not tell.
+  std::string waits_in() {
     const auto give_up = std::chrono::steady_clock::now() + patience;
-    int queued = 0;
-    while (ioctl(user_side(), FIONREAD, &queued) != 0 || queued > 0 ||
-           status_of(job_, SIGCONT).state != 'S') {
-      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the program never waited";
+    while (status_of(job_, SIGCONT).state != 'S') {
+      EXPECT_LT(std::chrono::steady_clock::now(), give_up) << "the program never waited";
       usleep(1'000);
     }
+    std::ifstream file("/proc/" + std::to_string(job_) + "/wchan");
+    std::string function;
+    file >> function;
+    return function;
   }
 
   // Once a signal sent to the program has been taken, or held off by its mask, and it sleeps
@@ -469,11 +471,27 @@ class ProgramInTerminal : public Terminal {
     return status;
   }
 
-  // The share of the run's time, up to its last change of state, that it spent on a processor:
-  // near 1 for a program that spins instead of waiting.
+  // From here to the job's next change of state, processor_share() tells how much of the time
+  // it spent on a processor.
+  void mark_processor_time() {
+    std::ifstream file("/proc/" + std::to_string(job_) + "/stat");
+    std::string field;
+    // Past the command's name, which may hold blanks, to the user and system times in ticks.
+    std::getline(file, field, ')');
+    for (int skipped = 0; skipped < 11; ++skipped) {
+      file >> field;
+    }
+    long user_ticks = 0;
+    long system_ticks = 0;
+    file >> user_ticks >> system_ticks;
+    mark_cpu_us_ = (user_ticks + system_ticks) * 1'000'000 / sysconf(_SC_CLK_TCK);
+    mark_at_ = std::chrono::steady_clock::now();
+  }
+
+  // Near 1 for a program that spins instead of waiting.
   double processor_share() const {
-    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(last_at_ - started_);
-    return static_cast<double>(last_.cpu_us) / static_cast<double>(wall.count());
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(last_at_ - mark_at_);
+    return static_cast<double>(last_.cpu_us - mark_cpu_us_) / static_cast<double>(wall.count());
   }
 
   // Tells the shell what to do with the stopped job.
@@ -488,8 +506,9 @@ class ProgramInTerminal : public Terminal {
   pid_t job_ = -1;
   bool ended_ = false;
   JobEvent last_{};
-  std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_at_;
+  std::int64_t mark_cpu_us_ = 0;
+  std::chrono::steady_clock::time_point mark_at_;
 };
 
 // A spinning program takes about all of the time that it runs.
@@ -502,6 +521,7 @@ TEST(Terminal, ShowsEachPromptBeforeWaitingAndPausesForOneKey) {
     SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
     ProgramInTerminal run({.non_blocking = non_blocking});
     run.expect_shown("Enter a coordinate set\r\nx: ");
+    run.mark_processor_time();
     usleep(100'000);
     EXPECT_TRUE(run.still_running());
     run.type("0\r");
@@ -643,6 +663,7 @@ struct StopInKeyRow {
   const char* name;
   const char* typed_while_stopped;  // in line mode, with Enter
   const char* left;
+  bool waits_out_its_patience;  // after the continue, nothing comes in time
 };
 
 class StopInKey : public testing::TestWithParam<StopInKeyRow> {};
@@ -654,8 +675,17 @@ TEST_P(StopInKey, KeepsTheKeyWhole) {
   for (int attempt = 1;; ++attempt) {
     ProgramInTerminal run;
     run.reach_the_pause();
+    if (run.waits_in() == "0") {
+      GTEST_SKIP() << "the kernel does not tell where a process waits (/proc/PID/wchan)";
+    }
     run.type("\x1b");
-    run.wait_until_all_read_and_waiting();
+    // A stop typed before the program has read the Escape would flush it from the terminal; once
+    // read, the pause polls for the next byte.
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (run.waits_in().find("poll") == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the pause never polled";
+      usleep(1'000);
+    }
     run.type("\x1a");  // Ctrl-Z
     const int stopped = run.wait_for_change();
     if (!WIFSTOPPED(stopped)) {
@@ -664,6 +694,7 @@ TEST_P(StopInKey, KeepsTheKeyWhole) {
     }
     run.expect_modes_as_before();
     run.type(row.typed_while_stopped);
+    run.mark_processor_time();
     run.command_shell(resume_in_foreground);
     run.expect_shown(pause_text_again);
     const int status = run.wait_for_end();
@@ -671,14 +702,16 @@ TEST_P(StopInKey, KeepsTheKeyWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     run.expect_modes_as_before();
     EXPECT_EQ(run.input_left(), row.left);
-    EXPECT_LT(run.processor_share(), most_a_waiting_program_takes) << "it spun while waiting";
+    if (row.waits_out_its_patience) {
+      EXPECT_LT(run.processor_share(), most_a_waiting_program_takes) << "it spun while waiting";
+    }
     return;
   }
 }
 
 const StopInKeyRow stop_in_key_rows[] = {
-    {"the_rest_of_an_arrow_key_typed_while_stopped", "[Als\r", "ls\n"},
-    {"Escape_alone", "", ""},
+    {"the_rest_of_an_arrow_key_typed_while_stopped", "[Als\r", "ls\n", false},
+    {"Escape_alone", "", "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, StopInKey, testing::ValuesIn(stop_in_key_rows), RowName{});
@@ -741,12 +774,18 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
     GTEST_SKIP() << "the emulator cannot start a program when no descriptor can be opened";
   }
   ProgramInTerminal run({.non_blocking = true, .no_descriptors = true});
-  run.expect_shown("error: x of the first coordinate set could not be read: " +
-                   std::string(strerror(EINVAL)) + "\r\n");
-  run.expect_shown(pause_text);
   const int status = run.wait_for_end();
+  const std::string shown = run.shown_since();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+      shown.find("shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "the program is linked dynamically, and its loader cannot open a library";
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(
+      shown,
+      "Enter a coordinate set\r\nx: error: x of the first coordinate set could not be read: " +
+          std::string(strerror(EINVAL)) + "\r\n" + std::string(pause_text) + "\r\n");
   run.expect_modes_as_before();
 }
 
