@@ -45,7 +45,7 @@ constexpr auto patience = std::chrono::seconds(10);
 
 constexpr std::string_view pause_text = "Press any key to continue . . . ";
 // What a stop that ends in the foreground shows again.
-const std::string pause_text_again = "\r\n" + std::string(pause_text);
+constexpr std::string_view pause_text_again = "\r\nPress any key to continue . . . ";
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -306,17 +306,20 @@ class Terminal {
   std::string shown_;
 };
 
-// What /proc tells of a process: its state and whether a signal waits for it.
+// What /proc tells of a process: its state, and the signals that wait for it and that it blocks.
 struct ProcessStatus {
   char state = '?';
-  bool pending = false;
-  bool blocked = false;
+  std::uint64_t pending = 0;
+  std::uint64_t blocked = 0;
 };
 
-ProcessStatus status_of(pid_t pid, int signal_number) {
+bool holds(std::uint64_t signals, int signal_number) {
+  return (signals & (std::uint64_t{1} << (signal_number - 1))) != 0;
+}
+
+ProcessStatus status_of(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/status");
   ProcessStatus status;
-  const auto bit = std::uint64_t{1} << (signal_number - 1);
   for (std::string line; std::getline(file, line);) {
     std::istringstream fields(line);
     std::string name;
@@ -326,10 +329,9 @@ ProcessStatus status_of(pid_t pid, int signal_number) {
       fields >> status.state;
     } else if (name == "SigPnd:" || name == "ShdPnd:") {
       fields >> std::hex >> mask;
-      status.pending = status.pending || (mask & bit) != 0;
+      status.pending |= mask;
     } else if (name == "SigBlk:") {
-      fields >> std::hex >> mask;
-      status.blocked = (mask & bit) != 0;
+      fields >> std::hex >> status.blocked;
     }
   }
   return status;
@@ -428,7 +430,7 @@ class ProgramInTerminal : public Terminal {
   // not tell.
   std::string waits_in() {
     const auto give_up = std::chrono::steady_clock::now() + patience;
-    while (status_of(job_, SIGCONT).state != 'S') {
+    while (status_of(job_).state != 'S') {
       EXPECT_LT(std::chrono::steady_clock::now(), give_up) << "the program never waited";
       usleep(1'000);
     }
@@ -443,8 +445,9 @@ class ProgramInTerminal : public Terminal {
   void wait_until_signal_taken(int signal_number) {
     const auto give_up = std::chrono::steady_clock::now() + patience;
     for (;;) {
-      const ProcessStatus status = status_of(job_, signal_number);
-      if ((!status.pending || status.blocked) && status.state == 'S') {
+      const ProcessStatus status = status_of(job_);
+      const bool waits = holds(status.pending, signal_number);
+      if ((!waits || holds(status.blocked, signal_number)) && status.state == 'S') {
         return;
       }
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the signal was never taken";
@@ -1004,7 +1007,8 @@ class ShellInTerminal : public Terminal {
 };
 
 bool found_on_path(const char* name) {
-  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+  const char* folders = std::getenv("PATH");
+  std::istringstream path(folders != nullptr ? folders : "");
   for (std::string folder; std::getline(path, folder, ':');) {
     if (access((folder + "/" + name).c_str(), X_OK) == 0) {
       return true;
