@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -42,30 +43,46 @@ bool next_byte_in_time(std::uint8_t& byte) {
   return polled > 0 && read_byte(byte);
 }
 
+// How many bytes the terminal holds for the next reader; nothing where it cannot tell.
+std::optional<std::size_t> bytes_waiting() {
+  int queued = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(queued);
+}
+
+// What a person types ahead within a key's patience, far less than a terminal's input queue.
+constexpr std::size_t typed_ahead_limit = 1024;
+
+// A paste arrives in bursts; one that has not grown for this long has all arrived.
+constexpr int settle_ms = 10;
+
 // Gives back to the terminal's input a byte that was read past the key. The terminal puts it at
 // the end, behind whatever was typed after it, so that is read and given back again behind it.
-// Where the kernel refuses, the byte is lost and the rest stays where it was.
-void give_back(std::uint8_t first) {
-  int queued = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &queued) != 0) {
-    queued = 0;
-  }
-  const char byte = static_cast<char>(first);
-  if (ioctl(STDIN_FILENO, TIOCSTI, &byte) != 0) {
+// That is safe only for what was typed ahead: a paste can hold more than the terminal takes back,
+// with more of it held back by the terminal, so a queue that is large or still growing is left as
+// it is and only the byte is dropped. Where the kernel refuses, the byte is lost the same way.
+void give_back(char first) {
+  const auto queued = bytes_waiting();
+  poll(nullptr, 0, settle_ms);
+  if (!queued || bytes_waiting() != queued || *queued > typed_ahead_limit) {
     return;
   }
-  std::array<char, 256> after{};
+  if (ioctl(STDIN_FILENO, TIOCSTI, &first) != 0) {
+    return;
+  }
+  std::array<char, typed_ahead_limit> after{};
   std::error_code error;
-  while (queued > 0) {
-    const std::size_t wanted = std::min(after.size(), static_cast<std::size_t>(queued));
-    const std::size_t got = read_standard_input(after.data(), wanted, error);
+  for (std::size_t left = *queued; left > 0;) {
+    const std::size_t got = read_standard_input(after.data(), left, error);
     if (got == 0) {
       return;
     }
     for (std::size_t i = 0; i < got; ++i) {
       ioctl(STDIN_FILENO, TIOCSTI, &after.at(i));
     }
-    queued -= static_cast<int>(got);
+    left -= got;
   }
 }
 
@@ -82,12 +99,19 @@ void read_one_key() {
   while (step == KeyStep::goes_on && length < key.size() && next_byte_in_time(byte)) {
     step = next_byte_of_key({key.data(), length}, byte);
     if (step == KeyStep::next_key) {
-      give_back(byte);
+      give_back(static_cast<char>(byte));
       return;
     }
     key.at(length++) = byte;
   }
 }
+
+// After a stop, the shell has written its lines below the pause's text.
+constexpr auto pause_text_again = [] {
+  std::array<char, pause_text.size() + 1> text{'\n'};
+  std::copy(pause_text.begin(), pause_text.end(), text.begin() + 1);
+  return text;
+}();
 
 }  // namespace
 
@@ -97,7 +121,7 @@ void run_pause_command() {
     return;  // nobody can have been asked for a key
   }
   if (isatty(STDIN_FILENO) != 0) {
-    const SingleKeyTerminal terminal;
+    const SingleKeyTerminal terminal({pause_text_again.data(), pause_text_again.size()});
     if (terminal.is_owned()) {
       read_one_key();
     }

@@ -3,6 +3,8 @@
 // Its signal handlers do all of its work, so they call only async-signal-safe functions
 // (signal-safety(7)) and leave errno as they found it.
 
+#include "host/descriptors.hpp"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +25,9 @@ termios terminal_as_found{};
 termios single_key{};
 sigset_t pause_signals{};
 std::array<SignalAction, NSIG> handler_before{};
+// What to write when a stop ends in the foreground, and whether one has ended since.
+std::string_view shown_after_stop;
+volatile std::sig_atomic_t stopped_since_shown = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 SignalAction& handler_before_pause(int signal_number) {
@@ -62,18 +67,20 @@ class KeptErrno {
 // SIGTTOU is blocked so that trying never stops the program, but on Linux a blocked SIGTTOU also
 // lets a background job change the modes: the check of the foreground is what keeps them the
 // other job's. With the pause's signals held off too, no stop can move the program to the
-// background between the check and the change.
-void set_modes_if_foreground(const termios& modes) {
+// background between the check and the change. Returns whether it was in the foreground.
+bool set_modes_if_foreground(const termios& modes) {
   sigset_t held = pause_signals;
   sigset_t mask_before{};
   sigaddset(&held, SIGTTOU);
   sigprocmask(SIG_BLOCK, &held, &mask_before);
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   // -1: a terminal other than ours, where no job control applies.
-  if (foreground == -1 || foreground == getpgrp()) {
+  const bool in_foreground = foreground == -1 || foreground == getpgrp();
+  if (in_foreground) {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   }
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  return in_foreground;
 }
 
 void handle(int signal_number, void (*handler)(int)) {
@@ -94,15 +101,22 @@ extern "C" void restore_terminal_and_end(int signal_number) {
   static_cast<void>(std::raise(signal_number));
 }
 
+// A continue in the background leaves the terminal to the job that holds it; the one that
+// brings the program to the foreground shows again what the stop took away.
 extern "C" void take_terminal_again(int /*signal_number*/) {
   const KeptErrno kept;
-  set_modes_if_foreground(single_key);
+  if (set_modes_if_foreground(single_key) && stopped_since_shown != 0) {
+    stopped_since_shown = 0;
+    // Nothing is left to be done where it cannot be written: the key is still awaited.
+    static_cast<void>(write_standard_output(shown_after_stop));
+  }
 }
 
 extern "C" void restore_terminal_and_stop(int signal_number) {
   const KeptErrno kept;
   set_modes_if_foreground(terminal_as_found);
   handle(signal_number, SIG_DFL);
+  stopped_since_shown = 1;
   sigset_t stop{};
   sigemptyset(&stop);
   sigaddset(&stop, signal_number);
@@ -113,8 +127,9 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
   static_cast<void>(std::raise(signal_number));
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   handle(signal_number, restore_terminal_and_stop);
-  // An orphaned job is not stopped at all and must get its modes back too.
-  take_terminal_again(signal_number);
+  // An orphaned job is not stopped at all and must get its modes back too, and no continue
+  // follows to show anything again.
+  set_modes_if_foreground(single_key);
 }
 
 void install_pause_handlers() {
@@ -162,10 +177,13 @@ void restore_terminal_and_handlers() {
 
 // Ctrl-C still interrupts and Ctrl-Z still suspends, while Ctrl-S and Ctrl-Q are keys like any
 // other rather than holding output.
-SingleKeyTerminal::SingleKeyTerminal() {
+SingleKeyTerminal::SingleKeyTerminal(std::string_view shown_after_stop_here) {
   if (tcgetattr(STDIN_FILENO, &terminal_as_found) != 0) {
     return;
   }
+  // Where the output is a file, nobody saw it there the first time either.
+  shown_after_stop = isatty(STDOUT_FILENO) != 0 ? shown_after_stop_here : std::string_view{};
+  stopped_since_shown = 0;
   single_key = terminal_as_found;
   single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   single_key.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 // Single-key mode on the terminal of standard input, for as long as one of these lives: no line
 // editing, no echo, no flow control. The terminal goes back as it was found however the wait
 // ends: when this is destroyed, on every signal that ends the program, and across a job-control
-// stop, after which it takes single-key mode again. Only one may live at a time.
+// stop, after which it takes single-key mode again and, where standard output is a terminal too,
+// writes `shown_after_stop` there, which must outlive it. Only one may live at a time.
 class SingleKeyTerminal {
  public:
-  SingleKeyTerminal();
+  explicit SingleKeyTerminal(std::string_view shown_after_stop);
   ~SingleKeyTerminal();
   SingleKeyTerminal(const SingleKeyTerminal&) = delete;
   SingleKeyTerminal& operator=(const SingleKeyTerminal&) = delete;
