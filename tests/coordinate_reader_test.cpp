@@ -30,6 +30,9 @@ TEST(ReadCoordinate, ReadsAsFormattedExtractionAndNamesEachFailure) {
       {"many leading zeros", "000000000000000000000000001", std::nullopt, 1, ""},
       {"just above highest", "2147483648 5", ReadFailure::out_of_range, untouched, " 5"},
       {"just below lowest", "-2147483649", ReadFailure::out_of_range, untouched, ""},
+      // The limit's own digits, then one more: the limit reached is no reason to stop reading.
+      {"highest then a digit", "21474836470", ReadFailure::out_of_range, untouched, ""},
+      {"lowest then a digit", "-21474836480 5", ReadFailure::out_of_range, untouched, " 5"},
       {"far too many digits", "99999999999999999999999999", ReadFailure::out_of_range, untouched,
        ""},
       {"letters", "abc", ReadFailure::not_a_whole_number, untouched, "abc"},
