@@ -236,9 +236,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     end_to_end::program_command.append(i > 1 ? " " : "").append(argv[i]);
   }
-  end_to_end::keep_line_ends_of_test_output();
-  // Listing the rows, as CMake does to make each a test of its own, runs nothing.
-  if (end_to_end::program_command.empty() && !GTEST_FLAG_GET(list_tests)) {
+  if (GTEST_FLAG_GET(list_tests)) {
+    // As CMake lists the rows, to make each a test of its own; no program runs.
+    end_to_end::end_listed_lines_with_lf();
+  } else if (end_to_end::program_command.empty()) {
     std::cerr << "usage: " << argv[0]
               << " COMMAND [ARGUMENT...]: the command that starts the program\n";
     return 2;

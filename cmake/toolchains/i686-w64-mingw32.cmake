@@ -22,7 +22,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(WINE_PROGRAM wine)
 if(WINE_PROGRAM)
   # Wine's prefix stays inside the build folder, its chatter off and its add-on installers away.
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-      ${WINE_PROGRAM})
+  set(DISTANCE_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                                WINEDLLOVERRIDES=mscoree,mshtml=)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${DISTANCE_WINE_ENVIRONMENT} ${WINE_PROGRAM})
 endif()

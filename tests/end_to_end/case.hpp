@@ -113,8 +113,8 @@ bool control_z_ends_input();
 enum class Signal : std::uint8_t { broken_pipe, file_too_large };
 int status_ended_by(Signal signal);
 
-// Keeps the test's own lines ending in LF alone, as CMake reads them when it lists the rows.
-void keep_line_ends_of_test_output();
+// Ends the lines of the test's own list of rows in LF alone, as CMake reads them.
+void end_listed_lines_with_lf();
 
 // Checks what the host's pause wrote after the program's own bytes.
 void expect_pause_output(std::string_view rest, Host host);

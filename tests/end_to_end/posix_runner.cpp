@@ -411,7 +411,7 @@ int status_ended_by(Signal signal) {
   return 128 + (signal == Signal::broken_pipe ? SIGPIPE : SIGXFSZ);
 }
 
-void keep_line_ends_of_test_output() {}
+void end_listed_lines_with_lf() {}
 
 // The program carries out the pause itself, with the text of the host's pause.
 void expect_pause_output(std::string_view rest, Host /*host*/) {

@@ -361,8 +361,9 @@ int status_ended_by(Signal /*signal*/) {
   return -1;
 }
 
-// Text mode would end them in CR LF.
-void keep_line_ends_of_test_output() {
+// Text mode would end them in CR LF. The programs that the test starts inherit its descriptors'
+// modes, so only a listing, which starts none, changes it.
+void end_listed_lines_with_lf() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
