@@ -243,13 +243,13 @@ void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
   close(ends[1]);
 }
 
-// Reads the output until it holds as much as wanted, or the program has stopped writing, then
-// leaves it.
-std::string read_then_leave(int descriptor, std::size_t wanted) {
+// Reads the output until it holds as many bytes as the row expects, or the program has stopped
+// writing, then leaves it.
+std::string read_then_leave(int descriptor, std::string_view expected) {
   std::string read_so_far;
   pollfd ready{descriptor, POLLIN, 0};
   char chunk[4096];
-  while (read_so_far.size() < wanted && poll(&ready, 1, patience_ms) > 0) {
+  while (read_so_far.size() < expected.size() && poll(&ready, 1, patience_ms) > 0) {
     const ssize_t got = read(descriptor, chunk, sizeof chunk);
     if (got <= 0) {
       break;
@@ -366,7 +366,7 @@ Outcome run_program(const Case& c, const std::string& command) {
     const std::string_view last = last_line(c.input);
     write_all(ends.late_input[1],
               std::string_view(c.input).substr(0, c.input.size() - last.size()));
-    read_out = read_then_leave(ends.output[0], c.want_out.size());
+    read_out = read_then_leave(ends.output[0], c.want_out);
     ends.output[0] = -1;
     write_all(ends.late_input[1], last);
   }

@@ -189,12 +189,12 @@ int run_with_first_byte_alone(const RunFiles& files, const Case& c, const std::s
   return status;
 }
 
-// Reads the output until it holds as much as wanted, or the program has stopped writing, then
-// leaves it.
-std::string read_then_leave(int read_end, std::size_t wanted) {
+// Reads the output until it holds as many bytes as the row expects, or the program has stopped
+// writing, then leaves it.
+std::string read_then_leave(int read_end, std::string_view expected) {
   std::string read_so_far;
   char chunk[4096];
-  for (int waited_ms = 0; read_so_far.size() < wanted && waited_ms < patience_ms;) {
+  for (int waited_ms = 0; read_so_far.size() < expected.size() && waited_ms < patience_ms;) {
     DWORD waiting = 0;
     if (PeekNamedPipe(handle_of(read_end), nullptr, 0, nullptr, &waiting, nullptr) == 0) {
       break;  // the program has ended
@@ -233,7 +233,7 @@ int run_with_reader_leaving(const Case& c, const std::string& command, int error
   _close(output[1]);
   const std::string_view last = last_line(c.input);
   write_all(input[1], std::string_view(c.input).substr(0, c.input.size() - last.size()));
-  read_out = read_then_leave(output[0], platform_text(c.want_out).size());
+  read_out = read_then_leave(output[0], platform_text(c.want_out));
   write_all(input[1], last);
   int status = -1;
   _cwait(&status, child, 0);
