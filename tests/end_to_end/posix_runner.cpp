@@ -298,14 +298,73 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
   return false;
 }
 
+void close_end(int& descriptor) {
+  if (descriptor != -1) {
+    close(descriptor);
+    descriptor = -1;
+  }
+}
+
 void close_all(TestEnds& ends) {
   for (int* pair :
        {ends.never_arrives, ends.first_byte_alone, ends.late_input, ends.output, ends.error}) {
-    for (int i = 0; i < 2; ++i) {
-      if (pair[i] != -1) {
-        close(pair[i]);
-        pair[i] = -1;
-      }
+    close_end(pair[0]);
+    close_end(pair[1]);
+  }
+}
+
+// In the child: the streams as the row says, then the program, through the shell so that its
+// command may be a checker's command line.
+[[noreturn]] void start_program(const RunFiles& files, const Case& c, const TestEnds& ends,
+                                const std::string& command) {
+  arrange_input(files, c, ends);
+  arrange_output(files, c.output_kind, ends);
+  if (ends.error[1] != -1) {
+    dup2(ends.error[1], STDERR_FILENO);
+  } else {
+    open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (c.host == Host::no_command_processor) {
+    setenv("COMSPEC", "/nowhere/cmd", 1);
+  }
+  const std::string shell_command = "exec " + command + " " + c.arguments;
+  execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Gives the program its input where the test writes it, and returns what the test read of its
+// output.
+std::string feed(const Case& c, TestEnds& ends) {
+  if (ends.first_byte_alone[1] != -1) {
+    write_first_byte_alone(ends.first_byte_alone, c.input);
+    ends.first_byte_alone[0] = ends.first_byte_alone[1] = -1;
+    return "";
+  }
+  if (ends.late_input[1] == -1) {
+    return "";
+  }
+  const std::string_view last = last_line(c.input);
+  write_all(ends.late_input[1], std::string_view(c.input).substr(0, c.input.size() - last.size()));
+  std::string read_out = read_then_leave(ends.output[0], c.want_out);
+  ends.output[0] = -1;
+  write_all(ends.late_input[1], last);
+  return read_out;
+}
+
+// What the program wrote to standard error where the test holds its other end, once it ended.
+void take_error_output(const Case& c, const TestEnds& ends, std::string_view filler,
+                       std::string_view drained, Outcome& outcome) {
+  if (c.error_kind == ErrorOutput::pipe_with_little_room) {
+    // The filler comes back first, whole, and the program's own bytes after it.
+    if (drained.substr(0, filler.size()) != filler) {
+      ADD_FAILURE() << "what filled standard error did not come back whole";
+    }
+    outcome.err = drained.substr(std::min(filler.size(), drained.size()));
+  } else if (c.error_kind == ErrorOutput::keeps_write_boundaries) {
+    outcome.error_writes = messages(ends.error[0]);
+    outcome.err.clear();
+    for (const auto& written : outcome.error_writes) {
+      outcome.err += written;
     }
   }
 }
@@ -323,12 +382,10 @@ std::optional<std::string> cannot_run(const Case& c) {
   return std::nullopt;
 }
 
-// The program runs through the shell, so that its command may be a checker's command line.
 Outcome run_program(const Case& c, const std::string& command) {
   // The program may have ended before the test writes the rest of its input.
   static_cast<void>(signal(SIGPIPE, SIG_IGN));
   const RunFiles files(c.input, getpid());
-  const std::string shell_command = "exec " + command + " " + c.arguments;
   TestEnds ends;
   std::string error_filler;
   if (!make_test_ends(c, ends, error_filler)) {
@@ -338,58 +395,25 @@ Outcome run_program(const Case& c, const std::string& command) {
   }
   const pid_t child = fork();
   if (child == 0) {
-    arrange_input(files, c, ends);
-    arrange_output(files, c.output_kind, ends);
-    if (ends.error[1] != -1) {
-      dup2(ends.error[1], STDERR_FILENO);
-    } else {
-      open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    if (c.host == Host::no_command_processor) {
-      setenv("COMSPEC", "/nowhere/cmd", 1);
-    }
-    execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    start_program(files, c, ends, command);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "no process for the program: " << std::strerror(errno);
+    close_all(ends);
+    return files.outcome(-1);
   }
   for (int* child_end :
        {&ends.never_arrives[0], &ends.late_input[0], &ends.output[1], &ends.error[1]}) {
-    if (*child_end != -1) {
-      close(*child_end);
-      *child_end = -1;
-    }
+    close_end(*child_end);
   }
-  std::string read_out;
-  if (ends.first_byte_alone[1] != -1) {
-    write_first_byte_alone(ends.first_byte_alone, c.input);
-    ends.first_byte_alone[0] = ends.first_byte_alone[1] = -1;
-  } else if (ends.late_input[1] != -1) {
-    const std::string_view last = last_line(c.input);
-    write_all(ends.late_input[1],
-              std::string_view(c.input).substr(0, c.input.size() - last.size()));
-    read_out = read_then_leave(ends.output[0], c.want_out);
-    ends.output[0] = -1;
-    write_all(ends.late_input[1], last);
-  }
+  const std::string read_out = feed(c, ends);
   const std::string error_drained =
       c.error_kind == ErrorOutput::pipe_with_little_room ? drain_after_a_moment(ends.error[0]) : "";
-  const int status = wait_for(child);
-  Outcome outcome = files.outcome(status);
+  Outcome outcome = files.outcome(wait_for(child));
   if (c.output_kind == Output::reader_leaves_before_last_line) {
     outcome.out = read_out;
   }
-  if (c.error_kind == ErrorOutput::pipe_with_little_room) {
-    // The filler comes back first, whole, and the program's own bytes after it.
-    if (error_drained.compare(0, error_filler.size(), error_filler) != 0) {
-      ADD_FAILURE() << "what filled standard error did not come back whole";
-    }
-    outcome.err = error_drained.substr(std::min(error_filler.size(), error_drained.size()));
-  } else if (c.error_kind == ErrorOutput::keeps_write_boundaries) {
-    outcome.error_writes = messages(ends.error[0]);
-    outcome.err.clear();
-    for (const auto& written : outcome.error_writes) {
-      outcome.err += written;
-    }
-  }
+  take_error_output(c, ends, error_filler, error_drained, outcome);
   close_all(ends);
   return outcome;
 }
