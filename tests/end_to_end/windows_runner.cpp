@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -291,7 +295,7 @@ std::optional<std::string> cannot_run(const Case& c) {
     case Input::never_arrives:
       return "the command processor's redirections give no pipe that stays empty";
     case Input::directory:
-      return "Windows opens no directory as a file, for the command processor's redirection";
+      return "Windows opens no directory as a file, so no redirection makes one the input";
     case Input::write_only:
       return "the command processor's redirection opens input for reading alone";
     case Input::closed:
