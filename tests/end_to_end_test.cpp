@@ -17,7 +17,7 @@
 
 namespace end_to_end {
 
-// gtest names each row's test by it.
+// What gtest shows of a row, in its list and where it fails: its name, not its bytes.
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
@@ -52,7 +52,7 @@ std::string error_line(std::string_view message) {
   return "error: " + std::string(message) + "\n";
 }
 
-// Each line that was written, its end with it.
+// The lines of a text, each with its end: what the program writes in one write each.
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
