@@ -14,12 +14,7 @@ source_dir=$3
 compile_commands=$4
 shift 4
 libraries=("$@")
-failures=0
-
-fail() {
-  echo "  FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 has() {
   grep -E -q "$2" <<<"$1" || fail "$3"
@@ -83,8 +78,4 @@ fi
 has "$("${objdump}" -dr "${libraries[@]}")" '__stack_chk_fail' \
   "no function of ours has the stack protector"
 
-if ((failures)); then
-  echo "${failures} mitigation(s) missing from ${program}"
-  exit 1
-fi
-echo "hardened: ${program}"
+finish "hardened: ${program}"

@@ -13,8 +13,7 @@ shift 3
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && ! git -C "${source_dir}" log -1 >/dev/null 2>&1; then
   export SOURCE_DATE_EPOCH=1798156800
 fi
-work=$(mktemp -d)
-trap 'rm -rf "${work}"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 build() {
   local folder=$1
@@ -32,7 +31,6 @@ first="${work}/first"
 second="${work}/a-second-folder"
 build "${first}" "$@" && build "${second}" "$@" || { echo "the build failed"; exit 1; }
 
-failures=0
 packages=("${first}"/packages/*)
 ((${#packages[@]})) || { echo "no package was made"; exit 1; }
 for package in "${packages[@]}"; do
@@ -40,8 +38,7 @@ for package in "${packages[@]}"; do
   if cmp -s "${package}" "${second}/packages/${name}"; then
     echo "the same bytes: ${name}"
   else
-    echo "  FAILED: ${name} differs between two builds"
-    failures=$((failures + 1))
+    fail "${name} differs between two builds"
   fi
 done
-((failures == 0))
+finish "each package has the same bytes in both builds"

@@ -40,18 +40,23 @@ running() {
 }
 
 # Starts the program alone in a fresh console; with no-command-processor, COMSPEC names a
-# missing one, set inside the command processor so that only the program inherits it.
+# missing one, set inside the command processor so that only the program inherits it. With
+# reader-leaves too, its output is a pipe whose reader takes the first prompt and leaves.
 launch() {
   local command=("${emulator[@]}" "${program}")
-  if [[ "$1" == no-command-processor ]]; then
+  if [[ "$1" == no-command-processor* ]]; then
     command=("${emulator[@]}" cmd /c "set COMSPEC=C:\\nowhere\\cmd.exe&& ${program}")
   fi
-  rm -f "${work}/status"
+  rm -f "${work}/status" "${work}/reader-gone"
   # Wine looks for a runtime folder of the user's own, as a desktop session gives one, and says so
   # in the console where there is none.
   printf 'export XDG_RUNTIME_DIR=%q\n' "${work}/runtime" >"${work}/run"
   printf '%q ' "${command[@]}" >>"${work}/run"
-  printf '\necho $? >%q\n' "${work}/status" >>"${work}/run"
+  if [[ "$1" == *reader-leaves ]]; then
+    # The first prompt is 27 bytes with its CR LF.
+    printf '| { head -c 27 >/dev/null; touch %q; }' "${work}/reader-gone" >>"${work}/run"
+  fi
+  printf '\necho ${PIPESTATUS[0]} >%q\n' "${work}/status" >>"${work}/run"
   # The pane stays after the program ends, so that its last screen can still be read.
   echo "set-option -g remain-on-exit on" >"${work}/tmux.conf"
   tmux -L "${server}" -f "${work}/tmux.conf" new-session -d -x 100 -y 30 "bash ${work}/run"
@@ -60,6 +65,7 @@ launch() {
 # Each step: a verb and its argument.
 #   screen LINES   the whole screen reads LINES (separated by |; a glob each) within patience
 #   waiting        the program is still running
+#   reader-gone    the output's reader has left, within patience
 #   hold SECONDS   it is still running that much later, with no key pressed
 #   type TEXT      TEXT, then Enter
 #   key K          one key, no Enter
@@ -78,6 +84,13 @@ step() {
       fail "the screen never read: ${argument}"
       ;;
     waiting) running || fail "the program ended while it should wait" ;;
+    reader-gone)
+      for ((tenths = 0; tenths < patience_tenths; ++tenths)); do
+        [[ -e "${work}/reader-gone" ]] && return 0
+        sleep 0.1
+      done
+      fail "the output's reader never left"
+      ;;
     hold)
       sleep "${argument}"
       running || fail "the program ended without a key"
@@ -156,6 +169,17 @@ screen  Enter a coordinate set|x: 0 0|y: Enter a coordinate set|x: 3 4|y: The di
 hold    2
 key     k
 status  0
+STEPS
+
+# The program's own pause, its text lost: it waits for no key, and the lost output decides the
+# status.
+run_case "pause text lost after a bad value, no command processor" \
+  no-command-processor-reader-leaves <<'STEPS'
+reader-gone
+waiting
+type    abc
+screen  *error: x of the first coordinate set is not a whole number|error: the output could not be written: *
+status  2
 STEPS
 
 if ((failures)); then

@@ -23,7 +23,7 @@ if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 endif()
 if(WINE_PROGRAM)
   # Wine's prefix stays inside the build folder, its chatter off and its add-on installers away.
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-      ${WINE_PROGRAM})
+  set(DISTANCE_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                                WINEDLLOVERRIDES=mscoree,mshtml=)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${DISTANCE_WINE_ENVIRONMENT} ${WINE_PROGRAM})
 endif()

@@ -1,0 +1,445 @@
+// Runs the program as a POSIX shell starts it, with its streams set up as each row says.
+
+#include "case.hpp"
+#include "run_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace end_to_end {
+
+namespace {
+
+// Only guards against a hang; nothing here measures time.
+constexpr auto patience = std::chrono::seconds(30);
+constexpr int patience_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
+
+// In the child: where the stream cannot be set up, its status 126 tells.
+void open_as(int descriptor, const std::filesystem::path& path, int flags) {
+  const int opened = open(path.c_str(), flags, 0644);
+  if (opened < 0) {
+    _exit(126);
+  }
+  if (opened != descriptor) {
+    dup2(opened, descriptor);
+    close(opened);
+  }
+}
+
+// The pipes and sockets whose other end the test keeps.
+struct TestEnds {
+  int never_arrives[2] = {-1, -1};
+  int first_byte_alone[2] = {-1, -1};
+  int late_input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  int error[2] = {-1, -1};
+};
+
+// The system call's first argument is 64 bits wide; a descriptor is its low word, which a
+// big-endian machine keeps second.
+constexpr std::uint32_t first_argument_low_word =
+    offsetof(seccomp_data, args) + (std::endian::native == std::endian::big ? 4 : 0);
+
+// No file system here has a write that takes nothing and tells no error, so the kernel is made to
+// answer so: a write to standard output returns 0 without being carried out.
+void answer_writes_to_output_with_zero() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_argument_low_word),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
+// Why no filter of system calls can be installed here, if none can: qemu-user, for one, keeps
+// the kernel's to itself.
+std::optional<std::string> no_system_call_filter() {
+  const pid_t child = fork();
+  if (child == 0) {
+    sock_filter allow[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+    const sock_fprog program{1, allow};
+    const bool installed = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    _exit(installed ? 0 : errno);
+  }
+  int raw_status = 0;
+  if (child < 0 || waitpid(child, &raw_status, 0) != child) {
+    return std::string("the filter could not be tried: ") + std::strerror(errno);
+  }
+  if (WIFEXITED(raw_status) && WEXITSTATUS(raw_status) == 0) {
+    return std::nullopt;
+  }
+  return std::string(
+             "the kernel's filter of system calls cannot be installed here (qemu-user, "
+             "for one, gives none): ") +
+         std::strerror(WEXITSTATUS(raw_status));
+}
+
+// Runs in the child, before the program starts.
+void arrange_input(const RunFiles& files, const Case& c, const TestEnds& ends) {
+  if (c.output_kind == Output::reader_leaves_before_last_line) {
+    dup2(ends.late_input[0], STDIN_FILENO);
+    return;
+  }
+  switch (c.input_kind) {
+    case Input::file:
+      open_as(STDIN_FILENO, files.in, O_RDONLY);
+      break;
+    case Input::never_arrives:
+      dup2(ends.never_arrives[0], STDIN_FILENO);
+      break;
+    case Input::first_byte_alone:
+      dup2(ends.first_byte_alone[0], STDIN_FILENO);
+      break;
+    case Input::directory:
+      open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
+      break;
+    case Input::write_only:
+      open_as(STDIN_FILENO, files.in, O_WRONLY);
+      break;
+    case Input::closed:
+      close(STDIN_FILENO);
+      break;
+  }
+}
+
+// Runs in the child, before the program starts.
+void arrange_output(const RunFiles& files, Output output_kind, const TestEnds& ends) {
+  const bool sigpipe_ignored = output_kind == Output::reader_gone_sigpipe_ignored ||
+                               output_kind == Output::reader_leaves_before_last_line;
+  static_cast<void>(signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL));
+  switch (output_kind) {
+    case Output::file:
+    case Output::takes_nothing:
+      open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case Output::beyond_size_limit: {
+      open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
+      // As `ulimit -f 0` sets it; and no core file of the signal that the limit brings.
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+      setrlimit(RLIMIT_CORE, &none);
+      break;
+    }
+    case Output::full_device:
+      open_as(STDOUT_FILENO, "/dev/full", O_WRONLY);
+      break;
+    case Output::closed:
+      close(STDOUT_FILENO);
+      break;
+    case Output::reader_gone:
+    case Output::reader_gone_sigpipe_ignored: {
+      int pipe_ends[2];
+      if (pipe(pipe_ends) == 0) {
+        close(pipe_ends[0]);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[1]);
+      }
+      break;
+    }
+    case Output::reader_leaves_before_last_line:
+      dup2(ends.output[1], STDOUT_FILENO);
+      break;
+  }
+  if (output_kind == Output::takes_nothing) {
+    answer_writes_to_output_with_zero();
+  }
+}
+
+// What fills standard error's pipe with little room before the program starts: all but a few
+// bytes of the least that the kernel gives a pipe, a page, however large its pages are.
+std::string fill_error_pipe(int (&ends)[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return "";
+  }
+  const int size = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  if (size < 4096) {
+    return "";
+  }
+  std::string filler(static_cast<std::size_t>(size) - 8, '.');
+  if (write(ends[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()) ||
+      fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
+    return "";
+  }
+  return filler;
+}
+
+// Everything in the pipe, once the program has had a moment to find it full, until it closes.
+std::string drain_after_a_moment(int descriptor) {
+  usleep(100'000);
+  std::string drained;
+  pollfd ready{descriptor, POLLIN, 0};
+  char chunk[4096];
+  while (poll(&ready, 1, patience_ms) > 0) {
+    const ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) {
+      break;
+    }
+    drained.append(chunk, static_cast<std::size_t>(got));
+  }
+  return drained;
+}
+
+// Each message that the program's standard error took, once it has ended.
+std::vector<std::string> messages(int descriptor) {
+  std::vector<std::string> received;
+  std::string message(65536, '\0');
+  ssize_t got = 0;
+  while ((got = recv(descriptor, message.data(), message.size(), MSG_DONTWAIT)) > 0) {
+    received.emplace_back(message.data(), static_cast<std::size_t>(got));
+  }
+  return received;
+}
+
+void write_all(int descriptor, std::string_view data) {
+  if (write(descriptor, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    ADD_FAILURE() << "the program's input could not be written: " << std::strerror(errno);
+  }
+}
+
+// The first byte alone, then the rest once the program has taken it from the pipe, then the end.
+void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
+  write_all(ends[1], input.substr(0, 1));
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  int waiting = 1;
+  while (ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    usleep(1'000);
+  }
+  if (waiting != 0) {
+    ADD_FAILURE() << "the program did not read the first byte";
+  }
+  write_all(ends[1], input.substr(1));
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// Reads the output until it holds as many bytes as the row expects, or the program has stopped
+// writing, then leaves it.
+std::string read_then_leave(int descriptor, std::string_view expected) {
+  std::string read_so_far;
+  pollfd ready{descriptor, POLLIN, 0};
+  char chunk[4096];
+  while (read_so_far.size() < expected.size() && poll(&ready, 1, patience_ms) > 0) {
+    const ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) {
+      break;
+    }
+    read_so_far.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(descriptor);
+  return read_so_far;
+}
+
+int wait_for(pid_t child) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  int raw_status = 0;
+  while (waitpid(child, &raw_status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << "the program did not end";
+      kill(child, SIGKILL);
+      waitpid(child, &raw_status, 0);
+      return -1;
+    }
+    usleep(10'000);
+  }
+  return WIFSIGNALED(raw_status) ? 128 + WTERMSIG(raw_status) : WEXITSTATUS(raw_status);
+}
+
+// The program holds no end of a pipe but its own, so that it sees the end of its input once the
+// test closes it; standard error's little room is filled before it starts.
+bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
+  if ((c.input_kind == Input::never_arrives && pipe(ends.never_arrives) != 0) ||
+      (c.input_kind == Input::first_byte_alone && pipe2(ends.first_byte_alone, O_CLOEXEC) != 0)) {
+    return false;
+  }
+  if (c.output_kind == Output::reader_leaves_before_last_line &&
+      (pipe2(ends.late_input, O_CLOEXEC) != 0 || pipe2(ends.output, O_CLOEXEC) != 0)) {
+    return false;
+  }
+  switch (c.error_kind) {
+    case ErrorOutput::file:
+      return true;
+    case ErrorOutput::pipe_with_little_room:
+      error_filler = fill_error_pipe(ends.error);
+      return !error_filler.empty();
+    case ErrorOutput::keeps_write_boundaries:
+      return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.error) == 0;
+  }
+  return false;
+}
+
+void close_end(int& descriptor) {
+  if (descriptor != -1) {
+    close(descriptor);
+    descriptor = -1;
+  }
+}
+
+void close_all(TestEnds& ends) {
+  for (int* pair :
+       {ends.never_arrives, ends.first_byte_alone, ends.late_input, ends.output, ends.error}) {
+    close_end(pair[0]);
+    close_end(pair[1]);
+  }
+}
+
+// In the child: the streams as the row says, then the program, through the shell so that its
+// command may be a checker's command line.
+[[noreturn]] void start_program(const RunFiles& files, const Case& c, const TestEnds& ends,
+                                const std::string& command) {
+  arrange_input(files, c, ends);
+  arrange_output(files, c.output_kind, ends);
+  if (ends.error[1] != -1) {
+    dup2(ends.error[1], STDERR_FILENO);
+  } else {
+    open_as(STDERR_FILENO, files.err, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (c.host == Host::no_command_processor) {
+    setenv("COMSPEC", "/nowhere/cmd", 1);
+  }
+  const std::string shell_command = "exec " + command + " " + c.arguments;
+  execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Gives the program its input where the test writes it, and returns what the test read of its
+// output.
+std::string feed(const Case& c, TestEnds& ends) {
+  if (ends.first_byte_alone[1] != -1) {
+    write_first_byte_alone(ends.first_byte_alone, c.input);
+    ends.first_byte_alone[0] = ends.first_byte_alone[1] = -1;
+    return "";
+  }
+  if (ends.late_input[1] == -1) {
+    return "";
+  }
+  const std::string_view last = last_line(c.input);
+  write_all(ends.late_input[1], std::string_view(c.input).substr(0, c.input.size() - last.size()));
+  std::string read_out = read_then_leave(ends.output[0], c.want_out);
+  ends.output[0] = -1;
+  write_all(ends.late_input[1], last);
+  return read_out;
+}
+
+// What the program wrote to standard error where the test holds its other end, once it ended.
+void take_error_output(const Case& c, const TestEnds& ends, std::string_view filler,
+                       std::string_view drained, Outcome& outcome) {
+  if (c.error_kind == ErrorOutput::pipe_with_little_room) {
+    // The filler comes back first, whole, and the program's own bytes after it.
+    if (drained.substr(0, filler.size()) != filler) {
+      ADD_FAILURE() << "what filled standard error did not come back whole";
+    }
+    outcome.err = drained.substr(std::min(filler.size(), drained.size()));
+  } else if (c.error_kind == ErrorOutput::keeps_write_boundaries) {
+    outcome.error_writes = messages(ends.error[0]);
+    outcome.err.clear();
+    for (const auto& written : outcome.error_writes) {
+      outcome.err += written;
+    }
+  }
+}
+
+}  // namespace
+
+bool written_for_this_system(Systems /*systems*/) {
+  return true;
+}
+
+std::optional<std::string> cannot_run(const Case& c) {
+  if (c.output_kind == Output::takes_nothing) {
+    return no_system_call_filter();
+  }
+  return std::nullopt;
+}
+
+Outcome run_program(const Case& c, const std::string& command) {
+  // The program may have ended before the test writes the rest of its input.
+  static_cast<void>(signal(SIGPIPE, SIG_IGN));
+  const RunFiles files(c.input, getpid());
+  TestEnds ends;
+  std::string error_filler;
+  if (!make_test_ends(c, ends, error_filler)) {
+    ADD_FAILURE() << "no pipe or socket: " << std::strerror(errno);
+    close_all(ends);
+    return files.outcome(-1);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    start_program(files, c, ends, command);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "no process for the program: " << std::strerror(errno);
+    close_all(ends);
+    return files.outcome(-1);
+  }
+  for (int* child_end :
+       {&ends.never_arrives[0], &ends.late_input[0], &ends.output[1], &ends.error[1]}) {
+    close_end(*child_end);
+  }
+  const std::string read_out = feed(c, ends);
+  const std::string error_drained =
+      c.error_kind == ErrorOutput::pipe_with_little_room ? drain_after_a_moment(ends.error[0]) : "";
+  Outcome outcome = files.outcome(wait_for(child));
+  if (c.output_kind == Output::reader_leaves_before_last_line) {
+    outcome.out = read_out;
+  }
+  take_error_output(c, ends, error_filler, error_drained, outcome);
+  close_all(ends);
+  return outcome;
+}
+
+std::string platform_text(std::string_view text) {
+  return std::string(text);
+}
+
+std::string cause(const char* posix, unsigned long /*windows*/) {
+  return posix;
+}
+
+// Ctrl-Z is a character like any other here, and no digit.
+bool control_z_ends_input() {
+  return false;
+}
+
+int status_ended_by(Signal signal) {
+  return 128 + (signal == Signal::broken_pipe ? SIGPIPE : SIGXFSZ);
+}
+
+void end_listed_lines_with_lf() {}
+
+// The program carries out the pause itself, with the text of the host's pause.
+void expect_pause_output(std::string_view rest, Host /*host*/) {
+  EXPECT_EQ(rest, "Press any key to continue . . . \n");
+}
+
+}  // namespace end_to_end
