@@ -72,10 +72,9 @@ std::vector<Case> rows() {
   const std::string second_y = second_x + "y: ";
   const std::string output_lost = "error: the output could not be written: ";
   const std::string broken_pipe = cause("Broken pipe", windows_pipe_being_closed) + "\n";
-  const std::string after_control_z =
-      error_line(control_z_ends_input()
-                     ? "input ended before y of the second coordinate set"
-                     : "y of the second coordinate set is not a whole number: '\\x1a'");
+  const std::string after_control_z = error_line(
+      control_z_ends_input() ? "input ended before y of the second coordinate set"
+                             : "y of the second coordinate set is not a whole number: '\\x1a'");
   return {
       {"sample_run", "0\n0\n3\n4\n", "", full_run("5.00"), "", 0},
       {"arguments_change_nothing", "0\n0\n3\n4\n", "--help -x 7", full_run("5.00"), "", 0},
@@ -106,8 +105,7 @@ std::vector<Case> rows() {
       // Near a midpoint of single precision, where a sum kept in 80 bits rounds the other way.
       {"near_a_midpoint_of_single_precision", "0 0 1202304403 2081154025\n", "",
        full_run("2403484672.00"), "", 0},
-      {"near_another_midpoint", "0 0 306080253 715839616\n", "",
-       full_run("778531584.00"), "", 0},
+      {"near_another_midpoint", "0 0 306080253 715839616\n", "", full_run("778531584.00"), "", 0},
       {"near_a_midpoint_from_negative_coordinates", "-1000000000 -1000000000 294436765 370404791\n",
        "", full_run("1885093120.00"), "", 0},
       // Then the program pauses by itself, with the text the host's pause would write.
@@ -145,8 +143,7 @@ std::vector<Case> rows() {
       {"just_above_the_range", "2147483648 0 0 0\n", "", first_x,
        error_line("x of the first coordinate set is out of range (-2147483648 to 2147483647): "
                   "'2147483648'"),
-       1,
-       Input::file, Output::file, Host::as_installed, ErrorOutput::keeps_write_boundaries},
+       1, Input::file, Output::file, Host::as_installed, ErrorOutput::keeps_write_boundaries},
       {"far_below_the_range", "0 0 0 -99999999999999999999\n", "", second_y,
        error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647): "
                   "'-9999999999999999999'..."),
