@@ -1,5 +1,5 @@
-# Sourced by the shell tests: a scratch folder that goes at exit, and failures that are told and
-# counted, so that a test names every fault it finds before it fails.
+# Sourced by the shell tests: a scratch folder that goes at exit, failures that are told and
+# counted, so that a test names every fault it finds before it fails, and patterns over an output.
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
 failures=0
@@ -7,6 +7,20 @@ failures=0
 fail() {
   echo "  FAILED: $*"
   failures=$((failures + 1))
+}
+
+# expect NAME OUTPUT PATTERN...: each extended regular expression matches a line; one that starts
+# with ! matches none.
+expect() {
+  local name=$1 out=$2 pattern
+  shift 2
+  for pattern in "$@"; do
+    if [[ "${pattern}" == "!"* ]]; then
+      grep -E -q -- "${pattern#!}" <<<"${out}" && fail "${name}: '${pattern#!}' in:"$'\n'"${out}"
+    else
+      grep -E -q -- "${pattern}" <<<"${out}" || fail "${name}: no '${pattern}' in:"$'\n'"${out}"
+    fi
+  done
 }
 
 # Ends the test: with the count where anything failed, else with SUMMARY.

@@ -24,20 +24,6 @@ STUB
 printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "${MACHINE}"\n' >"${work}/bin/dpkg"
 chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
 
-# expect NAME OUTPUT PATTERN...: each extended regular expression matches a line; one that starts
-# with ! matches none.
-expect() {
-  local name=$1 out=$2 pattern
-  shift 2
-  for pattern in "$@"; do
-    if [[ "${pattern}" == "!"* ]]; then
-      grep -E -q -- "${pattern#!}" <<<"${out}" && fail "${name}: '${pattern#!}' in:"$'\n'"${out}"
-    else
-      grep -E -q -- "${pattern}" <<<"${out}" || fail "${name}: no '${pattern}' in:"$'\n'"${out}"
-    fi
-  done
-}
-
 # name | machine | workflows that fail | workflows that skip a test | extra workflows | status | patterns over its output and
 # cmake's calls, split at ;;
 cases=(

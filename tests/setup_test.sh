@@ -45,20 +45,6 @@ make_path() {
   echo "${dir}"
 }
 
-# expect NAME OUTPUT PATTERN...: each extended regular expression matches a line; one that starts
-# with ! matches none.
-expect() {
-  local name=$1 out=$2 pattern
-  shift 2
-  for pattern in "$@"; do
-    if [[ "${pattern}" == "!"* ]]; then
-      grep -E -q -- "${pattern#!}" <<<"${out}" && fail "${name}: '${pattern#!}' in:"$'\n'"${out}"
-    else
-      grep -E -q -- "${pattern}" <<<"${out}" || fail "${name}: no '${pattern}' in:"$'\n'"${out}"
-    fi
-  done
-}
-
 expect_status() {
   local name=$1 want=$2 status=$3
   if [[ "${want}" == 0 ]]; then
