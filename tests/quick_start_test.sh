@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Quick start's two lines with a stand-in cmake that logs its calls and runs three tests in
-# each workflow, failing one in the workflows it is told to and skipping one in others, and a
+# each workflow, failing one in the workflows it is told to and skipping two in others, and a
 # stand-in dpkg that names the machine: the test line's plan, its closing
 # line, which CI reads, and its status; the first line keeps the tests of a folder that has them.
 # Usage: quick_start_test.sh SOURCE_DIR
@@ -19,7 +19,7 @@ echo "cmake \$*" >>"${work}/cmake.log"
 [ "\$1" = --workflow ] || exit 0
 case " \${FAILING} " in *" \$3 "*) printf '67%% tests passed, 1 tests failed out of 3\n'; exit 1 ;; esac
 printf '100%% tests passed, 0 tests failed out of 3\n'
-case " \${SKIPPING} " in *" \$3 "*) printf '\nThe following tests did not run:\n\t  2 - a_row (Skipped)\n' ;; esac
+case " \${SKIPPING} " in *" \$3 "*) printf '\nThe following tests did not run:\n\t  2 - a_row (Skipped)\n\t  3 - b_row (Skipped)\n' ;; esac
 STUB
 printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "${MACHINE}"\n' >"${work}/bin/dpkg"
 chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
@@ -29,7 +29,7 @@ chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
 cases=(
   "every build passes|amd64||||0|^test-all: 8 builds, about [0-9]+ minutes on two cores, ;;^  lint [0-9]+ min, lint-windows .*, linux-arm64 [0-9]+ min$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
   "two fail, the rest run|amd64|memcheck windows-x86|||1|^failed: memcheck windows-x86$;;^test-all: builds 6 passed, 2 failed; tests 22 passed, 2 failed, 0 skipped$;;^cmake --workflow --preset linux-arm64$"
-  "skips told apart|amd64||fuzz linux-arm64||0|^skipped in fuzz: a_row$;;^skipped in linux-arm64: a_row$;;^test-all: builds 8 passed, 0 failed; tests 22 passed, 0 failed, 2 skipped$"
+  "skips told apart|amd64||fuzz linux-arm64||0|^skipped in fuzz: a_row$;;^skipped in fuzz: b_row$;;^skipped in linux-arm64: b_row$;;^test-all: builds 8 passed, 0 failed; tests 20 passed, 0 failed, 4 skipped$"
   "lint stops it|amd64|lint|||1|^not run: lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64$;;^test-all: builds 0 passed, 1 failed, 7 not run; tests 2 passed, 1 failed, 0 skipped$;;!--preset default$"
   "lint-windows stops it|amd64|lint-windows|||1|^test-all: builds 1 passed, 1 failed, 6 not run; "
   "on arm64|arm64||||0|linux-amd64 [0-9]+ min$;;in place of linux-arm64;;^cmake --workflow --preset linux-amd64$;;!--preset linux-arm64$;;^test-all: builds 8 passed, 0 failed; "

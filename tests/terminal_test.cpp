@@ -67,7 +67,8 @@ constexpr char resume_in_background = 'b';
 constexpr char keep_waiting = 'w';
 
 // Where the program's standard output goes; standard input and error stay the terminal.
-enum class Output : std::uint8_t { terminal, file, full_device, closed };
+// A pipe is one whose reader the test holds, and can close.
+enum class Output : std::uint8_t { terminal, file, pipe, full_device, closed };
 
 // How the shell hands the terminal to the program.
 struct Handover {
@@ -90,6 +91,8 @@ struct ShellEnds {
   int commands;
   int output_file;
   int input_pipe;
+  int output_pipe;
+  int output_reader;  // the test's end of the output pipe, which the shell must not hold
 };
 
 // A change of the job's state as waitpid gave it, with the processor time it had used.
@@ -127,6 +130,9 @@ struct JobEvent {
     case Output::file:
       dup2(ends.output_file, STDOUT_FILENO);
       break;
+    case Output::pipe:
+      dup2(ends.output_pipe, STDOUT_FILENO);
+      break;
     case Output::full_device:
       dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
       break;
@@ -162,6 +168,7 @@ struct JobEvent {
 // the terminal back and obeys one command; it reports each change of the job's state.
 [[noreturn]] void run_shell(char** program_command, Handover handover, ShellEnds ends) {
   const int terminal = ends.terminal;
+  close(ends.output_reader);
   setsid();
   ioctl(terminal, TIOCSCTTY, 0);
   // A shell takes the terminal back from the background.
@@ -360,18 +367,24 @@ class ProgramInTerminal : public Terminal {
     int events[2];
     int commands[2];
     int input[2];
+    int output[2];
     output_file_ = memfd_create("output", 0);
-    if (pipe(events) != 0 || pipe(commands) != 0 || pipe(input) != 0 || output_file_ < 0) {
+    if (pipe(events) != 0 || pipe(commands) != 0 || pipe(input) != 0 || pipe(output) != 0 ||
+        output_file_ < 0) {
       ADD_FAILURE() << "no pipe: " << std::strerror(errno);
       return;
     }
     shell_ = fork();
     if (shell_ == 0) {
-      run_shell(program, handover, {user_side(), events[1], commands[0], output_file_, input[0]});
+      run_shell(
+          program, handover,
+          {user_side(), events[1], commands[0], output_file_, input[0], output[1], output[0]});
     }
     close(events[1]);
     close(commands[0]);
     close(input[0]);
+    close(output[1]);
+    output_reader_ = output[0];
     events_ = events[0];
     commands_ = commands[1];
     input_ = input[1];
@@ -394,6 +407,7 @@ class ProgramInTerminal : public Terminal {
     close(commands_);
     close(input_);
     close(output_file_);
+    close(output_reader_);
   }
 
   pid_t pid() const { return job_; }
@@ -401,6 +415,21 @@ class ProgramInTerminal : public Terminal {
   // Writes to the program's standard input where that is a pipe.
   void feed(std::string_view data) {
     ASSERT_EQ(write(input_, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  }
+
+  // Reads the output pipe until TEXT has come, then closes it: the reader leaves.
+  void leave_the_output_after(std::string_view text) {
+    std::string read_so_far;
+    char chunk[256];
+    pollfd ready{output_reader_, POLLIN, 0};
+    while (read_so_far.find(text) == std::string::npos) {
+      ASSERT_GT(poll(&ready, 1, static_cast<int>(patience / std::chrono::milliseconds(1))), 0)
+          << "never written: " << text;
+      const ssize_t got = read(output_reader_, chunk, sizeof chunk);
+      ASSERT_GT(got, 0) << "never written: " << text;
+      read_so_far.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(std::exchange(output_reader_, -1));
   }
 
   // What the program wrote where its output was a file.
@@ -514,6 +543,7 @@ class ProgramInTerminal : public Terminal {
   int commands_ = -1;
   int input_ = -1;
   int output_file_ = -1;
+  int output_reader_ = -1;
   pid_t shell_ = -1;
   pid_t job_ = -1;
   bool ended_ = false;
@@ -789,6 +819,24 @@ TEST(Terminal, OutputThatIsGoneEndsTheRunAtOnce) {
   }
 }
 
+// Output that goes after the last prompt, at the pause's text after a bad value: still nobody can
+// be asked for a key.
+TEST(Terminal, OutputThatGoesAtThePauseEndsTheRunAtOnce) {
+  ProgramInTerminal run({.ignored_signal = SIGPIPE, .output = Output::pipe});
+  run.type("0\r");
+  run.leave_the_output_after("x: y: ");
+  run.type("abc\r");
+  run.expect_shown(
+      "error: y of the first coordinate set is not a whole number: 'abc'\r\n"
+      "error: the output could not be written: " +
+      std::string(strerror(EPIPE)) + "\r\n");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(run.input_left(), "");
+  run.expect_modes_as_before();
+}
+
 // Under RLIMIT_NOFILE 0 poll refuses to wait: a read that must wait fails, and says why.
 TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
   if (started_through_emulator()) {
@@ -850,7 +898,7 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
 struct UnchangedRow {
   const char* name;
   Handover handover;
-  int signal_number;  // sent at the pause, or 0
+  std::vector<int> signals;  // sent at the pause, one after another
 };
 
 class PauseUnchanged : public testing::TestWithParam<UnchangedRow> {};
@@ -859,23 +907,25 @@ TEST_P(PauseUnchanged, StillTakesOneKey) {
   const UnchangedRow& row = GetParam();
   ProgramInTerminal run(row.handover);
   run.reach_the_pause();
-  if (row.signal_number != 0) {
-    kill(run.pid(), row.signal_number);
-    run.wait_until_signal_taken(row.signal_number);
+  for (const int signal_number : row.signals) {
+    kill(run.pid(), signal_number);
+    run.wait_until_signal_taken(signal_number);
   }
   run.wait_until_single_key_mode();
   run.end_the_pause_with_one_key();
 }
 
 const UnchangedRow unchanged_rows[] = {
-    {"a_resize", {}, SIGWINCH},
-    {"a_child_that_ended", {}, SIGCHLD},
-    {"urgent_data", {}, SIGURG},
+    {"a_resize", {}, {SIGWINCH}},
+    {"a_child_that_ended", {}, {SIGCHLD}},
+    {"urgent_data", {}, {SIGURG}},
     // Not stopped before, so there is nothing to show again.
-    {"a_continue", {}, SIGCONT},
-    {"a_signal_the_caller_left_ignored", {.ignored_signal = SIGUSR1}, SIGUSR1},
-    {"a_signal_the_caller_left_blocked", {.blocked_signal = SIGUSR1}, SIGUSR1},
-    {"a_terminal_found_with_min_0", {.terminal_min_zero = true}, 0},
+    {"a_continue", {}, {SIGCONT}},
+    // Taken for a stop, the resize would have the continue show the text again.
+    {"a_resize_then_a_continue", {}, {SIGWINCH, SIGCONT}},
+    {"a_signal_the_caller_left_ignored", {.ignored_signal = SIGUSR1}, {SIGUSR1}},
+    {"a_signal_the_caller_left_blocked", {.blocked_signal = SIGUSR1}, {SIGUSR1}},
+    {"a_terminal_found_with_min_0", {.terminal_min_zero = true}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_rows), RowName{});
@@ -1069,7 +1119,8 @@ TEST(Terminal, DashsJobControlStopForegroundStop) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc < 2) {
+  // CMake lists the cases without a program, to make each a test of its own.
+  if (argc < 2 && !GTEST_FLAG_GET(list_tests)) {
     std::cerr << "usage: " << argv[0] << " [EMULATOR [ARGUMENT...]] PROGRAM\n";
     return 2;
   }

@@ -178,7 +178,7 @@ run_case "pause text lost after a bad value, no command processor" \
 reader-gone
 waiting
 type    abc
-screen  *error: x of the first coordinate set is not a whole number|error: the output could not be written: *
+screen  *error: x of the first coordinate set is not a whole number: 'abc'|error: the output could not be written: *
 status  2
 STEPS
 
