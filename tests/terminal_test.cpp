@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -898,7 +899,7 @@ TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
 struct UnchangedRow {
   const char* name;
   Handover handover;
-  std::vector<int> signals;  // sent at the pause, one after another
+  std::array<int, 2> signals;  // sent at the pause, one after another; a 0 is none
 };
 
 class PauseUnchanged : public testing::TestWithParam<UnchangedRow> {};
@@ -908,6 +909,9 @@ TEST_P(PauseUnchanged, StillTakesOneKey) {
   ProgramInTerminal run(row.handover);
   run.reach_the_pause();
   for (const int signal_number : row.signals) {
+    if (signal_number == 0) {
+      continue;
+    }
     kill(run.pid(), signal_number);
     run.wait_until_signal_taken(signal_number);
   }
