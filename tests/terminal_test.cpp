@@ -1019,7 +1019,7 @@ class ShellInTerminal : public Terminal {
         dup2(user_side(), descriptor);
       }
       close_range(3, UINT_MAX, 0);
-      setenv("PS1", prompt.data(), 1);
+      setenv("PS1", std::string(prompt).c_str(), 1);
       execvp(command[0], const_cast<char* const*>(command.data()));
       _exit(127);
     }

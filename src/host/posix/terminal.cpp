@@ -108,6 +108,7 @@ extern "C" void take_terminal_again(int /*signal_number*/) {
   if (set_modes_if_foreground(single_key) && stopped_since_shown != 0) {
     stopped_since_shown = 0;
     // Nothing is left to be done where it cannot be written: the key is still awaited.
+    // NOLINTNEXTLINE(bugprone-unused-return-value): so its failure is let go
     static_cast<void>(write_standard_output(shown_after_stop));
   }
 }
