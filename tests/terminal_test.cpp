@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -619,11 +620,12 @@ struct RowName {
   std::string operator()(const auto& row) const { return row.param.name; }
 };
 
-// Prints a row by its name in a failure's report, rather than by its bytes.
+// A row of a table: it has a name.
 template <typename Row>
-requires requires(const Row& row) {
-  row.name;
-}
+concept Named = std::is_same_v<decltype(Row::name), const char*>;
+
+// Prints a row by its name in a failure's report, rather than by its bytes.
+template <Named Row>
 void PrintTo(const Row& row, std::ostream* out) {
   *out << row.name;
 }
