@@ -1,0 +1,31 @@
+#pragma once
+
+// What /proc tells a test of a process: its state, the signals that wait for it and that it
+// blocks, where it sleeps, and the processor time it has used.
+
+#include <cstdint>
+#include <string>
+
+#include <sys/types.h>
+
+namespace terminal {
+
+struct ProcessStatus {
+  char state = '?';
+  std::uint64_t pending = 0;
+  std::uint64_t blocked = 0;
+};
+
+inline bool holds(std::uint64_t signals, int signal_number) {
+  return (signals & (std::uint64_t{1} << (signal_number - 1))) != 0;
+}
+
+ProcessStatus status_of(pid_t pid);
+
+// The kernel's function that the process sleeps in, or "0" where the kernel does not tell.
+std::string wait_channel(pid_t pid);
+
+// Its user and system time together.
+std::int64_t processor_time_us(pid_t pid);
+
+}  // namespace terminal

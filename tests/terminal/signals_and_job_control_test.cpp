@@ -1,0 +1,180 @@
+// Signals at the pause, and job control: a stop gives the terminal back, a continue in the
+// foreground takes it again, and the terminal is put back however the program ends; under the
+// stand-in shell and under real ones.
+
+#include "program_in_terminal.hpp"
+#include "real_shell.hpp"
+#include "rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace terminal {
+
+TEST(Terminal, PutsTheTerminalBackWhenASignalEndsThePause) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    bool typed;  // sent as a key, as Ctrl-C is
+  };
+  const Case cases[] = {
+      {"Ctrl-C", SIGINT, true},
+      {"hang-up", SIGHUP, false},
+      {"termination", SIGTERM, false},
+      {"user signal 1", SIGUSR1, false},
+      {"user signal 2", SIGUSR2, false},
+      {"alarm", SIGALRM, false},
+      {"virtual timer", SIGVTALRM, false},
+      {"profiling timer", SIGPROF, false},
+      {"CPU time limit", SIGXCPU, false},
+      {"file size limit", SIGXFSZ, false},
+      {"broken pipe", SIGPIPE, false},
+      {"the first real-time signal", SIGRTMIN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramInTerminal run;
+    run.reach_the_pause();
+    if (c.typed) {
+      run.type("\x03");
+    } else {
+      kill(run.pid(), c.signal_number);
+    }
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    run.expect_modes_as_before();
+  }
+}
+
+// What must change nothing at the pause: it still takes one key, in single-key mode.
+struct UnchangedRow {
+  const char* name;
+  Handover handover;
+  std::array<int, 2> signals;  // sent at the pause, one after another; a 0 is none
+};
+
+class PauseUnchanged : public testing::TestWithParam<UnchangedRow> {};
+
+TEST_P(PauseUnchanged, StillTakesOneKey) {
+  const UnchangedRow& row = GetParam();
+  ProgramInTerminal run(row.handover);
+  run.reach_the_pause();
+  for (const int signal_number : row.signals) {
+    if (signal_number == 0) {
+      continue;
+    }
+    kill(run.pid(), signal_number);
+    run.wait_until_signal_taken(signal_number);
+  }
+  run.wait_until_single_key_mode();
+  run.end_the_pause_with_one_key();
+}
+
+const UnchangedRow unchanged_rows[] = {
+    {"a_resize", {}, {SIGWINCH}},
+    {"a_child_that_ended", {}, {SIGCHLD}},
+    {"urgent_data", {}, {SIGURG}},
+    // Not stopped before, so there is nothing to show again.
+    {"a_continue", {}, {SIGCONT}},
+    // Taken for a stop, the resize would have the continue show the text again.
+    {"a_resize_then_a_continue", {}, {SIGWINCH, SIGCONT}},
+    {"a_signal_the_caller_left_ignored", {.ignored_signal = SIGUSR1}, {SIGUSR1}},
+    {"a_signal_the_caller_left_blocked", {.blocked_signal = SIGUSR1}, {SIGUSR1}},
+    {"a_terminal_found_with_min_0", {.terminal_min_zero = true}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_rows), RowName{});
+
+// Ctrl-Z gives the terminal back; resumed in the background, the pause touches nothing and
+// shows nothing, and its read stops it; in the foreground it takes single-key mode again,
+// shows its text again and goes on waiting for its key.
+TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {
+  for (const bool non_blocking : {false, true}) {
+    SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
+    ProgramInTerminal run({.non_blocking = non_blocking});
+    run.reach_the_pause();
+
+    run.type("\x1a");  // Ctrl-Z
+    const int stopped = run.wait_for_change();
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    EXPECT_EQ(WSTOPSIG(stopped), SIGTSTP);
+    run.expect_modes_as_before();
+
+    // A read that waits in poll, as one on non-blocking input does, is not stopped in the
+    // background, so the shell could not bring it back.
+    if (!non_blocking) {
+      run.command_shell(resume_in_background);
+      const int stopped_again = run.wait_for_change();
+      ASSERT_TRUE(WIFSTOPPED(stopped_again));
+      EXPECT_EQ(WSTOPSIG(stopped_again), SIGTTIN);
+      run.expect_modes_as_before();
+      EXPECT_EQ(run.shown_since(), "") << "shown in the background";
+    }
+
+    run.command_shell(resume_in_foreground);
+    run.expect_shown(pause_text_again);
+    run.wait_until_single_key_mode();
+    usleep(100'000);
+    EXPECT_TRUE(run.still_running()) << "the pause ended without a key";
+    run.end_the_pause_with_one_key();
+  }
+}
+
+TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ProgramInTerminal run;
+    run.reach_the_pause();
+    run.type("\x1a");
+    ASSERT_TRUE(WIFSTOPPED(run.wait_for_change()));
+
+    // As a shell's kill does for a stopped job: the signal, then a continue so that it is taken.
+    kill(run.pid(), signal_number);
+    kill(run.pid(), SIGCONT);
+    run.command_shell(keep_waiting);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "stopped by " << WSTOPSIG(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    run.expect_modes_as_before();
+  }
+}
+
+TEST(Terminal, BashsJobControlStopBackgroundForeground) {
+  if (!found_on_path("bash")) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  ShellInTerminal shell({"bash", "--norc", "--noprofile", "--noediting", "-i"});
+  // Told at once, so that the stop of the read in the background can be waited for.
+  shell.run("set -b");
+  shell.reach_the_pause();
+  shell.suspend();
+  shell.type("bg\r");
+  shell.expect_shown("Stopped");
+  EXPECT_EQ(shell.shown_since().find(pause_text), std::string::npos) << "shown in the background";
+  shell.expect_line_mode();
+  shell.bring_to_the_foreground();
+  shell.end_the_pause_with_one_key();
+}
+
+TEST(Terminal, DashsJobControlStopForegroundStop) {
+  if (!found_on_path("dash")) {
+    GTEST_SKIP() << "dash is not installed";
+  }
+  ShellInTerminal shell({"dash", "-i"});
+  shell.reach_the_pause();
+  shell.suspend();
+  shell.bring_to_the_foreground();
+  shell.suspend();
+  shell.bring_to_the_foreground();
+  shell.end_the_pause_with_one_key();
+}
+
+}  // namespace terminal
