@@ -4,7 +4,8 @@
 # Debian architecture or its triple.
 #
 # One row for each architecture: Debian's name, the GNU triple, CMAKE_SYSTEM_PROCESSOR as the
-# kernel there says it, and qemu-user's name for the machine.
+# kernel there says it, and qemu-user's name for the machine. What the compiler needs for the
+# target's arithmetic, SSE2 on i386, comes from cmake/target.cmake, for native builds too.
 set(distance_linux_architectures
     "amd64    x86_64-linux-gnu        x86_64   x86_64"
     "arm64    aarch64-linux-gnu       aarch64  aarch64"
