@@ -3,6 +3,18 @@
 # takes from the kernel: a 32-bit compiler on a 64-bit kernel builds 32-bit programs.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE DISTANCE_TARGET_TRIPLE
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# -dumpmachine names the compiler's default target and ignores -m32: whether the real flags build
+# for 32-bit x86 is asked of a program compiled with them.
+if(DISTANCE_TARGET_TRIPLE MATCHES "^x86_64-" AND NOT DISTANCE_TARGET_TRIPLE MATCHES "x32$")
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("#ifndef __i386__\n#error\n#endif\nint main() {}"
+                            DISTANCE_COMPILES_FOR_I386)
+  unset(CMAKE_REQUIRED_QUIET)
+  if(DISTANCE_COMPILES_FOR_I386)
+    string(REGEX REPLACE "^x86_64-" "i686-" DISTANCE_TARGET_TRIPLE "${DISTANCE_TARGET_TRIPLE}")
+  endif()
+endif()
 string(REGEX MATCH "^[^-]+" target_cpu "${DISTANCE_TARGET_TRIPLE}")
 
 # One name of the CPU serves two ABIs on 32-bit Arm; the tarball takes Debian's, which tell them

@@ -4,9 +4,16 @@
 # no static PIE's start file, no static C or C++ library, no dpkg, no googletest. Each is told in
 # one line of its own, and only a missing googletest stops the tests' build; a program linked
 # otherwise than as a static PIE is hardened alike.
-# Usage: configure_test.sh SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP ARCHITECTURE [CMAKE ARGUMENT...]
+# With --m32 first, only the machine's compiler given CXXFLAGS=-m32, which needs its 32-bit x86
+# libraries: a skip (status 77) where it cannot link a program so.
+# Usage: configure_test.sh [--m32] SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP ARCHITECTURE [CMAKE ARGUMENT...]
 set -uo pipefail
 
+only_m32=
+if [[ "$1" == --m32 ]]; then
+  only_m32=yes
+  shift
+fi
 source_dir=$1
 cmake=$2
 compiler=$3
@@ -79,6 +86,27 @@ check_program() {
   bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
     "${work}/${name}/compile_commands.json" "${libraries[@]}" || fail "${name}: not hardened"
 }
+
+# -dumpmachine names the compiler's default target whatever the flags say.
+if [[ "${only_m32}" ]]; then
+  echo "CXXFLAGS=-m32: 32-bit x86, computed in SSE2"
+  printf 'int main() {}\n' >"${work}/probe.cpp"
+  if ! "${compiler}" -m32 "${work}/probe.cpp" -o "${work}/probe" >"${work}/probe.log" 2>&1; then
+    echo "skipped: ${compiler} -m32 cannot link a program ($(head -n 1 "${work}/probe.log")):" \
+      "no 32-bit x86 libraries for it (g++-multilib)"
+    exit 77
+  fi
+  CXXFLAGS=-m32 configure m32 "$@" -DDISTANCE_HARDEN=OFF -DDISTANCE_STATIC=OFF ||
+    fail "m32: configure failed"
+  [[ "$(cpack_variable m32 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)" == i386 ]] ||
+    fail "m32: the .deb is for $(cpack_variable m32 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)"
+  [[ "$(cpack_variable m32 CPACK_PACKAGE_FILE_NAME)" == distance-1.0.0-linux-i686 ]] ||
+    fail "m32: the tarball is $(cpack_variable m32 CPACK_PACKAGE_FILE_NAME)"
+  grep -q ' -msse2 -mfpmath=sse ' "${work}/m32/compile_commands.json" ||
+    fail "m32: not compiled for SSE2 arithmetic"
+  finish "-m32 builds name 32-bit x86 and compute in SSE2"
+  exit
+fi
 
 echo "a target whose compiler lacks the control-flow flag"
 if [[ "${architecture}" == arm64 ]]; then

@@ -17,7 +17,10 @@ cat >"${work}/bin/cmake" <<STUB
 #!/bin/sh
 echo "cmake \$*" >>"${work}/cmake.log"
 [ "\$1" = --workflow ] || exit 0
-case " \${FAILING} " in *" \$3 "*) printf '67%% tests passed, 1 tests failed out of 3\n'; exit 1 ;; esac
+case " \${FAILING} " in *" \$3 "*)
+  printf '67%% tests passed, 1 tests failed out of 3\n\nThe following tests did not run:\n\t  3 - c_row (Not Run)\n'
+  exit 1 ;;
+esac
 printf '100%% tests passed, 0 tests failed out of 3\n'
 case " \${SKIPPING} " in *" \$3 "*) printf '\nThe following tests did not run:\n\t  2 - a_row (Skipped)\n\t  3 - b_row (Skipped)\n' ;; esac
 STUB
@@ -28,7 +31,7 @@ chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
 # cmake's calls, split at ;;
 cases=(
   "every build passes|amd64||||0|^test-all: 8 builds, about 13 minutes on two cores, ;;^  lint [0-9]+ min, lint-windows .*, linux-arm64 [0-9]+ min$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
-  "two fail, the rest run|amd64|memcheck windows-x86|||1|^failed: memcheck windows-x86$;;^test-all: builds 6 passed, 2 failed; tests 22 passed, 2 failed, 0 skipped$;;^cmake --workflow --preset linux-arm64$"
+  "two fail, the rest run|amd64|memcheck windows-x86|||1|^failed: memcheck windows-x86$;;^test-all: builds 6 passed, 2 failed; tests 22 passed, 2 failed, 0 skipped$;;^cmake --workflow --preset linux-arm64$;;!^skipped in"
   "skips told apart|amd64||fuzz linux-arm64||0|^skipped in fuzz: a_row$;;^skipped in fuzz: b_row$;;^skipped in linux-arm64: b_row$;;^test-all: builds 8 passed, 0 failed; tests 20 passed, 0 failed, 4 skipped$"
   "lint stops it|amd64|lint|||1|^not run: lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64$;;^test-all: builds 0 passed, 1 failed, 7 not run; tests 2 passed, 1 failed, 0 skipped$;;!--preset default$"
   "lint-windows stops it|amd64|lint-windows|||1|^test-all: builds 1 passed, 1 failed, 6 not run; "

@@ -1,6 +1,7 @@
 #include "host/pause.hpp"
 
 #include "host/descriptors.hpp"
+#include "host/pause_text.hpp"
 #include "keys/key_decoder.hpp"
 #include "terminal.hpp"
 

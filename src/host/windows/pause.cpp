@@ -1,5 +1,7 @@
 #include "host/pause.hpp"
 
+#include "host/pause_text.hpp"
+
 #include <cstdlib>
 #include <iostream>
 
