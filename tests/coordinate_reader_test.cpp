@@ -128,6 +128,22 @@ TEST(ReadCoordinate, ReadsAsFormattedExtractionAndNamesEachFailure) {
   }
 }
 
+// Each read leaves the end of input told, or not, as formatted extraction of the same text does.
+TEST(ReadCoordinate, TellsTheEndOfInputAsFormattedExtractionDoes) {
+  for (const char* input : {"-", "99999999999", "", " \t\r\n", "3 4", "3 4\n"}) {
+    SCOPED_TRACE(std::string("'") + input + "'");
+    std::istringstream read_here(input);
+    std::istringstream extracted(input);
+    for (int read = 1; read <= 3; ++read) {
+      Coordinate value = 0;
+      std::ignore = read_coordinate(read_here, value);
+      extracted >> value;
+      EXPECT_EQ(read_here.eof(), extracted.eof()) << "read " << read;
+      EXPECT_EQ(read_here.fail(), extracted.fail()) << "read " << read;
+    }
+  }
+}
+
 TEST(ReadCoordinate, ReadsSuccessiveValuesAndStopsAtTheEnd) {
   std::istringstream in("3 4\n-5");
   Coordinate x = 0;
@@ -170,6 +186,20 @@ TEST(ReadCoordinate, ShowsWhatItFoundInPlainAscii) {
     Coordinate value = untouched;
     EXPECT_EQ(result_of(read_coordinate(in, value)),
               wanted(ReadFailure::not_a_whole_number, c.want));
+  }
+}
+
+// The printable range's two ends and the bytes just beyond them.
+TEST(FoundText, ShowsPrintableAsciiAsItIsAndEscapesTheRest) {
+  const struct {
+    char c;
+    const char* want;
+  } cases[] = {{' ', " "}, {'~', "~"}, {'\x1f', "\\x1f"}, {'\x7f', "\\x7f"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    FoundText found;
+    EXPECT_TRUE(found.add(c.c));
+    EXPECT_EQ(found.shown(), c.want);
   }
 }
 

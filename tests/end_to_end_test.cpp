@@ -72,6 +72,9 @@ std::vector<Case> rows() {
   const std::string second_y = second_x + "y: ";
   const std::string output_lost = "error: the output could not be written: ";
   const std::string broken_pipe = cause("Broken pipe", windows_pipe_being_closed) + "\n";
+  // Blanks up to the last bytes of a read of the input; the value begins there and goes on in
+  // the next read.
+  const std::string across_a_read_boundary = std::string(2044, ' ') + "abcdefgh\n";
   const std::string after_control_z = error_line(
       control_z_ends_input() ? "input ended before y of the second coordinate set"
                              : "y of the second coordinate set is not a whole number: '\\x1a'");
@@ -119,6 +122,10 @@ std::vector<Case> rows() {
        error_line("y of the first coordinate set is not a whole number: 'abc'"), 1},
       {"utf16_with_letters", utf16(u"0 0\r\nx 4\r\n", false), "", second_x,
        error_line("x of the second coordinate set is not a whole number: 'x'"), 1},
+      // A first read whose every character takes three bytes in UTF-8, more than two UTF-16 do.
+      {"utf16_first_read_of_three_byte_characters",
+       utf16(u"abc " + std::u16string(700, u'\u4e00'), false), "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abc'"), 1},
       {"standard_error_a_non_blocking_pipe_with_little_room", "abc\n", "", first_x,
        error_line("x of the first coordinate set is not a whole number: 'abc'"), 1, Input::file,
        Output::file, Host::as_installed, ErrorOutput::pipe_with_little_room},
@@ -133,6 +140,21 @@ std::vector<Case> rows() {
       {"ctrl_z", "0 0\r\n3\x1a 4\r\n", "", second_y, after_control_z, 1},
       // Read as the same text in ASCII is.
       {"utf16_u001a", utf16(u"0 0\r\n3\x1a 4\r\n", false), "", second_y, after_control_z, 1},
+      {"bad_value_across_a_read_boundary", across_a_read_boundary, "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abcdefgh'"), 1},
+      {"bad_value_across_a_read_boundary_output_a_pipe", across_a_read_boundary, "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abcdefgh'"), 1,
+       Input::file, Output::pipe},
+      // Not a mark: on Windows, text then, which Ctrl-Z ends.
+      {"bytes_like_a_utf16_mark_then_ctrl_z",
+       "\xff\xfd\x1a"
+       "ab\n",
+       "", first_x,
+       error_line(std::string("x of the first coordinate set is not a whole number: ") +
+                  (control_z_ends_input() ? "'\\xff\\xfd'" : "'\\xff\\xfd\\x1aab'")),
+       1},
+      {"the_first_byte_of_a_utf16_mark_alone", "\xff", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: '\\xff'"), 1},
       {"decimal_point", "0 0 3.7 4\n", "", second_y,
        error_line("y of the second coordinate set is not a whole number: '.7'"), 1},
       // A typo in x is found at y, so the line shows what y was given.
@@ -217,7 +239,7 @@ TEST_P(EndToEnd, WritesEveryByte) {
   }
   const Outcome outcome = run_program(c, program_command);
   const std::string want_out = platform_text(c.want_out);
-  if (c.output_kind == Output::file) {
+  if (c.output_kind == Output::file || c.output_kind == Output::pipe) {
     if (outcome.out.size() < want_out.size()) {
       ADD_FAILURE() << "too little output: " << outcome.out;
     } else {

@@ -46,6 +46,8 @@ TEST(TextInput, ReadsTheEncodingThatAMarkAtTheStartNames) {
       {"a high surrogate at the end", little + "4\0\x3d\xd8"s, "4" + replacement},
       {"the characters beside the surrogates", little + "\xff\xd7\x00\xe0"s,
        "\xed\x9f\xbf\xee\x80\x80"},
+      {"beyond the first plane", little + "\x3d\xd8\x01\xde\x40\xdb\x41\xdc"s,
+       "\xf0\x9f\x98\x81\xf3\xa0\x81\x81"},
       {"surrogate pairs at each end, little-endian", little + "\x00\xd8\x00\xdc\xff\xdb\xff\xdf"s,
        "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
       {"surrogate pairs at each end, big-endian", big + "\xd8\x00\xdc\x00\xdb\xff\xdf\xff"s,

@@ -25,6 +25,7 @@ enum class Input : std::uint8_t {
 // What its standard output is.
 enum class Output : std::uint8_t {
   file,
+  pipe,  // a pipe that the test reads to its end
   full_device,
   closed,
   reader_gone,                  // a pipe whose reader has closed it

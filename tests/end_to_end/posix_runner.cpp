@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -166,6 +169,7 @@ void arrange_output(const RunFiles& files, Output output_kind, const TestEnds& e
       }
       break;
     }
+    case Output::pipe:
     case Output::reader_leaves_before_last_line:
       dup2(ends.output[1], STDOUT_FILENO);
       break;
@@ -244,12 +248,12 @@ void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
 }
 
 // Reads the output until it holds as many bytes as the row expects, or the program has stopped
-// writing, then leaves it.
-std::string read_then_leave(int descriptor, std::string_view expected) {
+// writing, then leaves it; with nothing expected, reads it to its end.
+std::string read_then_leave(int descriptor, std::optional<std::string_view> expected) {
   std::string read_so_far;
   pollfd ready{descriptor, POLLIN, 0};
   char chunk[4096];
-  while (read_so_far.size() < expected.size() && poll(&ready, 1, patience_ms) > 0) {
+  while ((!expected || read_so_far.size() < expected->size()) && poll(&ready, 1, patience_ms) > 0) {
     const ssize_t got = read(descriptor, chunk, sizeof chunk);
     if (got <= 0) {
       break;
@@ -283,7 +287,11 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
     return false;
   }
   if (c.output_kind == Output::reader_leaves_before_last_line &&
-      (pipe2(ends.late_input, O_CLOEXEC) != 0 || pipe2(ends.output, O_CLOEXEC) != 0)) {
+      pipe2(ends.late_input, O_CLOEXEC) != 0) {
+    return false;
+  }
+  if ((c.output_kind == Output::reader_leaves_before_last_line || c.output_kind == Output::pipe) &&
+      pipe2(ends.output, O_CLOEXEC) != 0) {
     return false;
   }
   switch (c.error_kind) {
@@ -339,6 +347,9 @@ std::string feed(const Case& c, TestEnds& ends) {
     write_first_byte_alone(ends.first_byte_alone, c.input);
     ends.first_byte_alone[0] = ends.first_byte_alone[1] = -1;
     return "";
+  }
+  if (c.output_kind == Output::pipe) {
+    return read_then_leave(std::exchange(ends.output[0], -1), {});
   }
   if (ends.late_input[1] == -1) {
     return "";
@@ -410,7 +421,7 @@ Outcome run_program(const Case& c, const std::string& command) {
   const std::string error_drained =
       c.error_kind == ErrorOutput::pipe_with_little_room ? drain_after_a_moment(ends.error[0]) : "";
   Outcome outcome = files.outcome(wait_for(child));
-  if (c.output_kind == Output::reader_leaves_before_last_line) {
+  if (c.output_kind == Output::reader_leaves_before_last_line || c.output_kind == Output::pipe) {
     outcome.out = read_out;
   }
   take_error_output(c, ends, error_filler, error_drained, outcome);

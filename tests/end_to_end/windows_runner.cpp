@@ -245,6 +245,30 @@ int run_with_reader_leaving(const Case& c, const std::string& command, int error
   return status;
 }
 
+// The test starts the program itself, on a pipe for its output that it reads to the end.
+int run_with_output_pipe(const RunFiles& files, const std::string& command, int error_output,
+                         std::string& read_out) {
+  int output[2];
+  _pipe(output, 4096, _O_BINARY | _O_NOINHERIT);
+  intptr_t child = -1;
+  {
+    const Redirected in(0, text_mode(_open(files.in.string().c_str(), _O_RDONLY)));
+    const Redirected out(1, text_mode(_dup(output[1])));
+    const Redirected err(2, error_output);
+    child = _spawnl(_P_NOWAIT, command.c_str(), command.c_str(), nullptr);
+  }
+  _close(output[1]);
+  char chunk[4096];
+  int got = 0;
+  while ((got = _read(output[0], chunk, sizeof chunk)) > 0) {
+    read_out.append(chunk, static_cast<std::size_t>(got));
+  }
+  _close(output[0]);
+  int status = -1;
+  _cwait(&status, child, 0);
+  return status;
+}
+
 // The host's command processor sets up the program's streams; Wine can show a full device.
 int run_through_command_processor(const RunFiles& files, const Case& c, const std::string& program,
                                   const MessagePipe* messages) {
@@ -282,7 +306,7 @@ std::optional<std::string> cannot_run(const Case& c) {
   if (c.error_kind == ErrorOutput::pipe_with_little_room) {
     return "the Windows runtime's descriptors have no non-blocking mode";
   }
-  if (c.input_kind == Input::first_byte_alone ||
+  if (c.input_kind == Input::first_byte_alone || c.output_kind == Output::pipe ||
       c.output_kind == Output::reader_gone_sigpipe_ignored ||
       c.output_kind == Output::reader_leaves_before_last_line) {
     return std::nullopt;  // the test starts the program itself
@@ -322,11 +346,13 @@ Outcome run_program(const Case& c, const std::string& command) {
     status = run_with_reader_gone(files, command, open_error_output(files, message_pipe));
   } else if (c.output_kind == Output::reader_leaves_before_last_line) {
     status = run_with_reader_leaving(c, command, open_error_output(files, message_pipe), read_out);
+  } else if (c.output_kind == Output::pipe) {
+    status = run_with_output_pipe(files, command, open_error_output(files, message_pipe), read_out);
   } else {
     status = run_through_command_processor(files, c, command, message_pipe);
   }
   Outcome outcome = files.outcome(status);
-  if (c.output_kind == Output::reader_leaves_before_last_line) {
+  if (c.output_kind == Output::reader_leaves_before_last_line || c.output_kind == Output::pipe) {
     outcome.out = read_out;
   }
   if (messages) {
