@@ -55,6 +55,21 @@ TEST(Terminal, APauseOnPipedInputTakesOneCharacter) {
   run.expect_modes_as_before();
 }
 
+// A bad value that ends what the pipe has given so far: the pause still waits for its character.
+TEST(Terminal, APauseOnPipedInputAfterABadValueWaitsForItsCharacter) {
+  ProgramInTerminal run({.piped_input = true});
+  run.feed("abc");
+  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc");
+  run.expect_shown(pause_text);
+  usleep(100'000);
+  EXPECT_TRUE(run.still_running()) << "the pause did not wait for its character";
+  run.feed("k");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.shown_since(), "\r\n");
+}
+
 TEST(Terminal, OutputToAFileStillPausesForOneKeyAndKeepsWhatWasTypedAfterIt) {
   if (gives_back_a_zero()) {
     GTEST_SKIP() << no_give_back;
@@ -72,6 +87,28 @@ TEST(Terminal, OutputToAFileStillPausesForOneKeyAndKeepsWhatWasTypedAfterIt) {
   EXPECT_EQ(run.shown_since(), "") << "the key was echoed";
   run.expect_modes_as_before();
   EXPECT_EQ(run.input_left(), "ls\n");
+  EXPECT_EQ(run.output_written(),
+            "Enter a coordinate set\nx: y: Enter a coordinate set\nx: y: "
+            "The distance between the two points is: 5.00\n" +
+                std::string(pause_text) + "\n");
+}
+
+// `distance > out.txt`: Escape alone still ends by patience, and a stop and `fg` write nothing
+// into the file, where nobody saw the pause's text the first time either.
+TEST(Terminal, OutputToAFileKeepsThePauseTextOnceAcrossAStop) {
+  ProgramInTerminal run({.output = Output::file});
+  run.type("0 0 3 4\r");
+  run.wait_until_single_key_mode();
+  run.type("\x1a");
+  const int stopped = run.wait_for_change();
+  ASSERT_TRUE(WIFSTOPPED(stopped));
+  run.command_shell(resume_in_foreground);
+  run.wait_until_single_key_mode();
+  run.type("\x1b");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  run.expect_modes_as_before();
   EXPECT_EQ(run.output_written(),
             "Enter a coordinate set\nx: y: Enter a coordinate set\nx: y: "
             "The distance between the two points is: 5.00\n" +
@@ -133,6 +170,18 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
       "Enter a coordinate set\r\nx: error: x of the first coordinate set could not be read: " +
           std::string(strerror(EINVAL)) + "\r\n" + std::string(pause_text) + "\r\n");
   run.expect_modes_as_before();
+}
+
+// Ctrl-D after letters ends what was typed without a line end: the error comes at once, from what
+// the terminal gave, without a wait for another line.
+TEST(Terminal, AnEndTypedAfterABadValueGivesTheErrorAtOnce) {
+  ProgramInTerminal run;
+  run.expect_shown("x: ");
+  run.type("abc\x04");
+  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc");
+  run.expect_shown(pause_text);
+  run.wait_until_single_key_mode();
+  run.end_the_pause_with_one_key(1);
 }
 
 // Ctrl-S holds the terminal's output, so that a non-blocking write says "try again" until

@@ -30,6 +30,8 @@ ProcessStatus status_of(pid_t pid) {
       status.pending |= mask;
     } else if (name == "SigBlk:") {
       fields >> std::hex >> status.blocked;
+    } else if (name == "voluntary_ctxt_switches:") {
+      fields >> status.sleeps;
     }
   }
   return status;

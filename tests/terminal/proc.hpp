@@ -1,7 +1,7 @@
 #pragma once
 
 // What /proc tells a test of a process: its state, the signals that wait for it and that it
-// blocks, where it sleeps, and the processor time it has used.
+// blocks, how often and where it sleeps, and the processor time it has used.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@ struct ProcessStatus {
   char state = '?';
   std::uint64_t pending = 0;
   std::uint64_t blocked = 0;
+  std::uint64_t sleeps = 0;  // how often it has gone to sleep of its own accord
 };
 
 inline bool holds(std::uint64_t signals, int signal_number) {

@@ -134,6 +134,18 @@ void ProgramInTerminal::wait_until_signal_taken(int signal_number) {
   }
 }
 
+void ProgramInTerminal::wait_until_asleep_again(std::uint64_t sleeps) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const ProcessStatus status = status_of(job_);
+    if (status.sleeps > sleeps && status.state == 'S') {
+      return;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the program never woke";
+    usleep(1'000);
+  }
+}
+
 int ProgramInTerminal::wait_for_change() {
   pollfd event{events_, POLLIN, 0};
   const int wait_ms = static_cast<int>(std::chrono::milliseconds(patience).count());

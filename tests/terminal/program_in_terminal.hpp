@@ -76,6 +76,10 @@ class ProgramInTerminal : public Terminal {
   // again: whatever the signal was to do, it has done.
   void wait_until_signal_taken(int signal_number);
 
+  // Once the program, asleep when `sleeps` was counted, has woken and gone to sleep again: a
+  // signal that the terminal sent meanwhile has been taken.
+  void wait_until_asleep_again(std::uint64_t sleeps);
+
   // The job's next change of state, as waitpid gives it: stopped, exited or ended by a signal.
   int wait_for_change();
 

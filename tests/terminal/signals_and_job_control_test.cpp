@@ -1,7 +1,8 @@
 // Signals at the pause, and job control: a stop gives the terminal back, a continue in the
 // foreground takes it again, and the terminal is put back however the program ends; under the
-// stand-in shell and under real ones.
+// stand-in shell, under real ones, and with no shell above it.
 
+#include "proc.hpp"
 #include "program_in_terminal.hpp"
 #include "real_shell.hpp"
 #include "rows.hpp"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -122,10 +124,25 @@ TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground)
     run.command_shell(resume_in_foreground);
     run.expect_shown(pause_text_again);
     run.wait_until_single_key_mode();
+    // A continue from elsewhere after that shows nothing again.
+    kill(run.pid(), SIGCONT);
+    run.wait_until_signal_taken(SIGCONT);
     usleep(100'000);
     EXPECT_TRUE(run.still_running()) << "the pause ended without a key";
     run.end_the_pause_with_one_key();
   }
+}
+
+// Its job orphaned, the program is not stopped by Ctrl-Z, and no continue follows: the pause
+// takes single-key mode again at once and goes on waiting for its key.
+TEST(Terminal, ASuspendOfAProgramThatLeadsItsSessionKeepsThePause) {
+  ProgramInTerminal run({.leads_its_session = true});
+  run.reach_the_pause();
+  const std::uint64_t sleeps = status_of(run.pid()).sleeps;
+  run.type("\x1a");
+  run.wait_until_asleep_again(sleeps);
+  run.wait_until_single_key_mode();
+  run.end_the_pause_with_one_key();
 }
 
 TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {

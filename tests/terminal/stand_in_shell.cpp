@@ -19,6 +19,10 @@ namespace {
 [[noreturn]] void run_program(char** program_command, Handover handover, ShellEnds ends) {
   const int terminal = ends.terminal;
   static_cast<void>(signal(SIGTTOU, SIG_DFL));
+  if (handover.leads_its_session) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+  }
   if (handover.no_byte_given_back) {
     setsid();
     // Dropped from the bounding set, it is gone from the program that is started next.
@@ -84,7 +88,9 @@ namespace {
   const int terminal = ends.terminal;
   close(ends.output_reader);
   setsid();
-  ioctl(terminal, TIOCSCTTY, 0);
+  if (!handover.leads_its_session) {
+    ioctl(terminal, TIOCSCTTY, 0);
+  }
   // A shell takes the terminal back from the background.
   static_cast<void>(signal(SIGTTOU, SIG_IGN));
   const pid_t job = fork();
@@ -92,7 +98,7 @@ namespace {
     run_program(program_command, handover, ends);
   }
   // A job of its own session leads its own process group already.
-  if (!handover.no_byte_given_back) {
+  if (!handover.no_byte_given_back && !handover.leads_its_session) {
     setpgid(job, job);
     tcsetpgrp(terminal, job);
   }

@@ -28,6 +28,9 @@ struct Handover {
   bool piped_input = false;        // standard input a pipe that the test writes and holds open
   bool no_descriptors = false;     // RLIMIT_NOFILE 0, under which poll refuses to wait
   bool terminal_min_zero = false;  // the terminal found as `stty min 0` leaves it
+  // The program leads a session of its own, with the terminal as its controlling terminal, as
+  // the first program of a terminal window does: no shell above it, and its job orphaned.
+  bool leads_its_session = false;
 };
 
 // The ends of the terminal, the pipes and the file that the shell and the program are given.
