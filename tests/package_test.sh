@@ -125,17 +125,23 @@ check_linking() {
   esac
 }
 
-# The .deb depends on nothing where the program loads no library, else on the C library as new
-# as the newest version that its symbols name.
+# The .deb depends on what dpkg-shlibdeps computes for its program, on this machine's own
+# architecture: nothing where it loads no library. For another one, which that tool cannot read
+# without the target's own C library package, the C library as some version; configure's test
+# compares a program linked on the C library here with the tool.
 check_depends() {
-  local depends want="" newest
+  local depends want
   depends=$(dpkg-deb -f "$1" Depends)
-  if readelf -d "$2" | grep -q '(NEEDED)'; then
-    newest=$("${objdump}" -T "$2" | grep -oE '\(GLIBC_[0-9.]+\)' | tr -d '()' | cut -d _ -f 2 |
-      sort -V | tail -n 1)
-    want="libc6 (>= ${newest})"
+  if [[ "$(dpkg-deb -f "$1" Architecture)" == "$(dpkg --print-architecture)" ]]; then
+    want=$(debian_depends "$2")
+    [[ "${depends}" == "${want}" ]] ||
+      fail "it depends on \"${depends}\", where dpkg-shlibdeps says \"${want}\""
+  elif readelf -d "$2" | grep -q '(NEEDED)'; then
+    [[ "${depends}" =~ ^libc6\ \(\>=\ [0-9]+(\.[0-9]+)+\)$ ]] ||
+      fail "it depends on \"${depends}\", not on the C library"
+  else
+    [[ -z "${depends}" ]] || fail "it loads no library, and depends on \"${depends}\""
   fi
-  [[ "${depends}" == "${want}" ]] || fail "it depends on \"${depends}\", not \"${want}\""
 }
 
 # The package's name follows the README's rule for its kind, with the names that the README's
