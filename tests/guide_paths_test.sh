@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every file of the sources that the README, CONTRIBUTING.md and the manual page name is there,
 # and so is every section that a link names: a path counts where it is a code span of one word,
-# a link's target or a word of the manual page, and begins with a folder or file at the top of
-# the sources (build/ is made, not kept, and so is left out). Usage: guide_paths_test.sh SOURCE_DIR
+# a link's target (a section of the same page too) or a word of the manual page, and begins with
+# a folder or file at the top of the sources (build/ is made, not kept, and so is left out).
+# Usage: guide_paths_test.sh SOURCE_DIR
 set -uo pipefail
 
 source_dir=$1
@@ -36,6 +37,8 @@ is_source_path() {
 check() {
   local guide=$1 name=$2 path section
   path=${name%%#*}
+  # A link to a section of the same page.
+  path=${path:-${guide}}
   [[ "${name}" == *#* ]] && section=${name#*#} || section=""
   is_source_path "${path}" || return 0
   if [[ ! -e "${source_dir}/${path}" ]]; then
@@ -58,7 +61,7 @@ for guide in README.md CONTRIBUTING.md man/distance.1.in; do
     mapfile -t names < <(manual_names "${source_dir}/${guide}")
   fi
   for name in "${names[@]}"; do
-    is_source_path "${name%%#*}" && count=$((count + 1))
+    [[ "${name}" == "#"* ]] || is_source_path "${name%%#*}" && count=$((count + 1))
     check "${guide}" "${name}"
   done
 done
