@@ -225,7 +225,7 @@ check_tarball_lines() {
   local whose=${page:+"the tarball's README"}
   whose=${whose:-the README}
   local where="from the tarball"
-  [[ -z "${page}" ]] || where="From the folder that holds the tarball"
+  [[ -z "${page}" ]] || where="from the folder that holds the tarball"
   install=$(readme_block "${where}" "${page}") && [[ "${install}" == *"tar -xzf "* ]] || {
     fail "${whose} has no lines that install the tarball"
     return
