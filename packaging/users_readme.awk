@@ -7,11 +7,10 @@ function flush(    text, count, pieces, i, kept, line, word, words, n) {
   text = paragraph
   paragraph = ""
   if (text !~ /CONTRIBUTING\.md|Quick start|test line/) {
-    printf "%s", raw
-    raw = ""
+    printf "%s", text
     return
   }
-  raw = ""
+  # Taken apart at its sentences' ends, and the rest laid out again.
   gsub(/\n/, " ", text)
   sub(/ +$/, "", text)
   count = split(text, pieces, /\. /)
@@ -55,7 +54,6 @@ in_paragraph || after_blank && !/^(- |\||#| )/ {
   in_paragraph = 1
   after_blank = 0
   paragraph = paragraph $0 "\n"
-  raw = raw $0 "\n"
   next
 }
 { after_blank = 0; print }
