@@ -235,7 +235,8 @@ check_tarball_lines() {
     fail "${whose} has no line that uninstalls the tarball"
     return
   }
-  install=${install//build\/release\/packages\/}
+  # The README names the release build's x86-64 tarball.
+  install=${install//build\/release\/packages\/distance-1.0.0-linux-x86_64.tar.gz/"$(basename "${package}")"}
   rm -rf "${home}"
   mkdir -p "${home}/.local/share/applications"
   out=$(cd "$(dirname "${package}")" && HOME="${home}" bash -euc "${install}"$'\n''printf "0 0 3 4\n" | '"${emulator[*]} "'"$(command -v distance)"' 2>&1) ||
