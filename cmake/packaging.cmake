@@ -57,19 +57,8 @@ else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/distance.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT archive EXCLUDE_FROM_ALL)
 
-  # The README for someone who installs a package: without the lines that build and test it.
-  add_custom_command(
-    OUTPUT README.md
-    COMMAND awk -f ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk ${PROJECT_SOURCE_DIR}/README.md
-            > README.md
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk
-    COMMENT "Making the users' README")
-  add_custom_target(users_readme ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README.md)
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md DESTINATION ${doc_dir} COMPONENT debian
-          EXCLUDE_FROM_ALL)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md LICENSE DESTINATION ${doc_dir}
-          COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT archive EXCLUDE_FROM_ALL)
 
   # Debian's machine-readable copyright takes the license's own text, each line indented and
   # each blank line a lone dot.
@@ -121,6 +110,36 @@ else()
   string(TOLOWER ${CMAKE_SYSTEM_NAME} system_name)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system_name}-${DISTANCE_MACHINE})
 endif()
+# The README for someone who installed a package: the page without the lines that build and
+# test it, with that package's own part on what it installed and how to uninstall it.
+if(NOT WIN32)
+  if(DISTANCE_LINKING STREQUAL "static")
+    set(DISTANCE_USERS_NEEDS "It needs nothing else: the program is linked statically.")
+  elseif(DISTANCE_LINKING STREQUAL "shared-c-library")
+    set(DISTANCE_USERS_NEEDS
+        "It needs the C library alone, with the C++ runtime linked into the program.")
+  else()
+    set(DISTANCE_USERS_NEEDS "It needs the shared C and C++ libraries.")
+  endif()
+  foreach(kind IN ITEMS deb tarball)
+    configure_file(packaging/users_${kind}.md.in users_${kind}.md @ONLY)
+    add_custom_command(
+      OUTPUT README-${kind}.md
+      COMMAND awk -v install_part=${CMAKE_CURRENT_BINARY_DIR}/users_${kind}.md
+              -f ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk ${PROJECT_SOURCE_DIR}/README.md
+              > README-${kind}.md
+      DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/users_readme.awk
+              ${CMAKE_CURRENT_BINARY_DIR}/users_${kind}.md
+      COMMENT "Making the README of the ${kind}")
+  endforeach()
+  add_custom_target(users_readme ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README-deb.md
+                                             ${CMAKE_CURRENT_BINARY_DIR}/README-tarball.md)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-deb.md DESTINATION ${doc_dir} RENAME README.md
+          COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-tarball.md DESTINATION ${doc_dir}
+          RENAME README.md COMPONENT archive EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_PACKAGE_VENDOR "The distance project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -1,18 +1,60 @@
-# The README for someone who installs a package: the page without the Quick start, the building
-# on other systems and the maintainers' pointer; in the Install section, without the line that
-# makes the packages, which runs up to the section's first list, and without the lines that
-# install from source.
+# The README for someone who installed a package: the page without the sections that build and
+# test it, with the package's own part (the file install_part) in place of the Install section,
+# and without a sentence that points into the source tree.
+BEGIN { after_blank = 1 }
+function flush(    text, count, pieces, i, kept, line, word, words, n) {
+  if (paragraph == "") return
+  text = paragraph
+  paragraph = ""
+  if (text !~ /CONTRIBUTING\.md|Quick start|test line/) {
+    printf "%s", text
+    return
+  }
+  # Taken apart at its sentences' ends, and the rest laid out again.
+  gsub(/\n/, " ", text)
+  sub(/ +$/, "", text)
+  count = split(text, pieces, /\. /)
+  kept = ""
+  for (i = 1; i <= count; i++) {
+    if (i < count) pieces[i] = pieces[i] "."
+    if (pieces[i] ~ /CONTRIBUTING\.md|Quick start|test line/) continue
+    kept = kept == "" ? pieces[i] : kept " " pieces[i]
+  }
+  if (kept == "") return
+  if (kept !~ /[.:;]$/) kept = kept "."
+  n = split(kept, words, / +/)
+  line = ""
+  for (i = 1; i <= n; i++) {
+    word = words[i]
+    if (line != "" && length(line) + 1 + length(word) > 96) {
+      print line
+      line = word
+    } else {
+      line = line == "" ? word : line " " word
+    }
+  }
+  print line
+}
 /^## / {
-  skip = $0 == "## Quick start" || $0 == "## Building it on other systems" ||
-    $0 == "## Working on it"
-  making_packages = $0 == "## Install"
-  if (making_packages) {
-    print
+  flush()
+  skip = $0 == "## Quick start" || $0 == "## The set-up's finer cases" ||
+    $0 == "## Building it on other systems" || $0 == "## Working on it"
+  if ($0 == "## Install") {
+    while ((getline part < install_part) > 0) print part
     print ""
-    next
+    skip = 1
   }
 }
-making_packages && /^- / { making_packages = 0 }
-/^- / { from_source = tolower(substr($0, 3, 11)) == "from source" }
-from_source && /^[^ -]/ { from_source = 0 }
-!skip && !making_packages && !from_source { print }
+skip { next }
+/^```/ { flush(); fenced = !fenced; print; next }
+fenced { print; next }
+/^$/ { flush(); print; in_paragraph = 0; after_blank = 1; next }
+# A paragraph's lines are held until its end, so that a sentence can be taken out of it.
+in_paragraph || after_blank && !/^(- |\||#| )/ {
+  in_paragraph = 1
+  after_blank = 0
+  paragraph = paragraph $0 "\n"
+  next
+}
+{ after_blank = 0; print }
+END { flush() }

@@ -31,3 +31,13 @@ finish() {
   fi
   echo "$1"
 }
+
+# What Debian's own tool, dpkg-shlibdeps (dpkg-dev, which lintian brings), computes that a
+# program of this machine's architecture depends on: empty for one that loads no library.
+debian_depends() {
+  local dir="${work}/shlibdeps"
+  mkdir -p "${dir}/debian"
+  printf 'Source: distance\n\nPackage: distance\nArchitecture: any\n' >"${dir}/debian/control"
+  (cd "${dir}" && dpkg-shlibdeps -O "$(realpath "$1")" 2>"${dir}/errors") |
+    sed -n 's/^shlibs:Depends=//p'
+}

@@ -3,7 +3,8 @@
 # mitigation, or one with no control-flow protection at all, each Debian architecture's compiler,
 # no static PIE's start file, no static C or C++ library, no dpkg, no googletest. Each is told in
 # one line of its own, and only a missing googletest stops the tests' build; a program linked
-# otherwise than as a static PIE is hardened alike.
+# otherwise than as a static PIE is hardened alike, and the .deb of one linked on the shared C
+# library depends on what Debian's own dpkg-shlibdeps computes for it.
 # With --m32 first, only the machine's compiler given CXXFLAGS=-m32, which needs its 32-bit x86
 # libraries: a skip (status 77) where it cannot link a program so.
 # Usage: configure_test.sh [--m32] SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP ARCHITECTURE [CMAKE ARGUMENT...]
@@ -170,10 +171,12 @@ if build no-rcrt1 "$@" -DCMAKE_CXX_COMPILER="$(compiler_for "${triple_here}" -no
     fail "no-rcrt1: it loads $(needed no-rcrt1)"
   check_program no-rcrt1
   if (cd "${work}/no-rcrt1" && "${cmake%cmake}cpack" -G DEB >>"${work}/no-rcrt1.log" 2>&1); then
-    newest=$("${objdump}" -T "${work}/no-rcrt1/distance" | grep -oE '\(GLIBC_[0-9.]+\)' |
-      tr -d '()' | cut -d _ -f 2 | sort -V | tail -n 1)
+    # As Debian's own tool computes it for the very program.
+    want=$(debian_depends "${work}/no-rcrt1/distance")
     depends=$(dpkg-deb -f "${work}/no-rcrt1/packages/"*.deb Depends)
-    [[ "${depends}" == "libc6 (>= ${newest})" ]] || fail "no-rcrt1: the .deb depends on ${depends}"
+    [[ -n "${want}" ]] || fail "no-rcrt1: dpkg-shlibdeps computes nothing: $(cat "${work}/shlibdeps/errors")"
+    [[ "${depends}" == "${want}" ]] ||
+      fail "no-rcrt1: the .deb depends on \"${depends}\", where dpkg-shlibdeps says \"${want}\""
   else
     fail "no-rcrt1: no .deb"
   fi

@@ -125,17 +125,23 @@ check_linking() {
   esac
 }
 
-# The .deb depends on nothing where the program loads no library, else on the C library as new
-# as the newest version that its symbols name.
+# The .deb depends on what dpkg-shlibdeps computes for its program, on this machine's own
+# architecture: nothing where it loads no library. For another one, which that tool cannot read
+# without the target's own C library package, the C library as some version; configure's test
+# compares a program linked on the C library here with the tool.
 check_depends() {
-  local depends want="" newest
+  local depends want
   depends=$(dpkg-deb -f "$1" Depends)
-  if readelf -d "$2" | grep -q '(NEEDED)'; then
-    newest=$("${objdump}" -T "$2" | grep -oE '\(GLIBC_[0-9.]+\)' | tr -d '()' | cut -d _ -f 2 |
-      sort -V | tail -n 1)
-    want="libc6 (>= ${newest})"
+  if [[ "$(dpkg-deb -f "$1" Architecture)" == "$(dpkg --print-architecture)" ]]; then
+    want=$(debian_depends "$2")
+    [[ "${depends}" == "${want}" ]] ||
+      fail "it depends on \"${depends}\", where dpkg-shlibdeps says \"${want}\""
+  elif readelf -d "$2" | grep -q '(NEEDED)'; then
+    [[ "${depends}" =~ ^libc6\ \(\>=\ [0-9]+(\.[0-9]+)+\)$ ]] ||
+      fail "it depends on \"${depends}\", not on the C library"
+  else
+    [[ -z "${depends}" ]] || fail "it loads no library, and depends on \"${depends}\""
   fi
-  [[ "${depends}" == "${want}" ]] || fail "it depends on \"${depends}\", not \"${want}\""
 }
 
 # The package's name follows the README's rule for its kind, with the names that the README's
@@ -203,66 +209,115 @@ check_dpkg_install_and_purge() {
   [[ -z "${left}" ]] || fail "files left after the purge: ${left}"
 }
 
-# The lines of the README's first sh block after the line that holds TEXT, without their indent.
+# The lines of the first sh block after the line that holds TEXT, without their indent, in the
+# README or in PAGE.
 readme_block() {
   awk -v text="$1" 'index($0, text) { found = 1 } found && /```sh/ { inside = 1; next }
-    inside && /```/ { exit } inside { sub(/^  /, ""); print }' "${source_dir}/README.md"
+    inside && /```/ { exit } inside { sub(/^  /, ""); print }' "${2:-${source_dir}/README.md}"
 }
 
-# The README's lines that install the tarball, then uninstall it, run as a user whose home is a
-# folder of the test's: distance runs in the same shell, and nothing is left behind, not even a
-# folder that the install made.
+# The lines of the README, or of the tarball's own page, that install the tarball, then uninstall
+# it, run as a user whose home is a folder of the test's, from the folder that holds the tarball:
+# distance runs in the same shell, and nothing is left behind, not even a folder that the install
+# made.
 check_tarball_lines() {
-  local package=$1 home="${work}/home" install uninstall out
-  install=$(readme_block "from the tarball") && [[ "${install}" == *"tar -xzf "* ]] || {
-    fail "the README has no lines that install the tarball"
+  local package=$1 page=${2:-} home="${work}/home" install uninstall out
+  local whose=${page:+"the tarball's README"}
+  whose=${whose:-the README}
+  local where="from the tarball"
+  [[ -z "${page}" ]] || where="from the folder that holds the tarball"
+  install=$(readme_block "${where}" "${page}") && [[ "${install}" == *"tar -xzf "* ]] || {
+    fail "${whose} has no lines that install the tarball"
     return
   }
-  uninstall=$(readme_block "the tarball, from the folder") &&
+  uninstall=$(readme_block "from the folder it was unpacked into" "${page}") &&
     [[ "${uninstall}" == "cd ~/.local && rm "* ]] || {
-    fail "the README has no line that uninstalls the tarball"
+    fail "${whose} has no line that uninstalls the tarball"
     return
   }
-  install=${install//build\/release\/packages\/distance-1.0.0-linux-x86_64.tar.gz/"${package}"}
+  # The README names the release build's x86-64 tarball.
+  install=${install//build\/release\/packages\/distance-1.0.0-linux-x86_64.tar.gz/"$(basename "${package}")"}
+  rm -rf "${home}"
   mkdir -p "${home}/.local/share/applications"
-  out=$(HOME="${home}" bash -euc "${install}"$'\n''printf "0 0 3 4\n" | '"${emulator[*]} "'"$(command -v distance)"' 2>&1) ||
-    fail "the README's install lines fail: ${out}"
+  out=$(cd "$(dirname "${package}")" && HOME="${home}" bash -euc "${install}"$'\n''printf "0 0 3 4\n" | '"${emulator[*]} "'"$(command -v distance)"' 2>&1) ||
+    fail "${whose}'s install lines fail: ${out}"
   [[ "${out}" == *"is: 5.00"* ]] || fail "distance does not run in the shell that installed it: ${out}"
-  (HOME="${home}" bash -euc "${uninstall}") || fail "the README's uninstall line fails"
+  (HOME="${home}" bash -euc "${uninstall}") || fail "${whose}'s uninstall line fails"
   # The user's own folder stays; those that the tarball made go.
   left=$(cd "${home}" && find . -mindepth 1 | sort | tr '\n' ' ')
   [[ "${left}" == "./.local ./.local/share ./.local/share/applications " ]] ||
-    fail "left after the README's uninstall line: ${left}"
+    fail "left after ${whose}'s uninstall line: ${left}"
 }
 
-# The page for someone who installs: the README, without the lines that build or test it.
+# The page for someone who installed the package, whose files are under ROOT (a .deb's
+# unpacked root, or the tarball's folder) and its program under ROOT/PREFIX: the README without the
+# lines that build or test it, naming only what that user has. Every section that it points to is
+# in it, and every path that it names is in the package or on this system (~/.local standing for
+# the folder that the tarball was unpacked into, and other paths in ~ the user's own).
 check_users_readme() {
-  local page=$1 heading
+  local page=$1 root=$2 prefix=$3 heading headings path section
   [[ -f "${page}" ]] || { fail "no README"; return; }
   for heading in "# distance" "## Install" "## Input, errors and exit status" "## The pause" \
     "## Platforms"; do
     grep -qxF "${heading}" "${page}" || fail "its README has no \"${heading}\""
   done
-  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest' "${page}"; then
-    fail "its README tells how to build or test"
+  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest|build/|CONTRIBUTING|Quick start|test line' "${page}"; then
+    fail "its README tells how to build or test, or points into the sources"
   fi
+  headings=$(sed -n 's/^#* //p' "${page}")
+  while read -r section; do
+    grep -qxF "${section}" <<<"${headings}" || fail "its README points to a section it lacks: ${section}"
+  done < <(grep -oE '\(see [A-Z][^)]*\)' "${page}" | sed 's/^(see //; s/)$//')
+  while read -r path; do
+    case "${path}" in
+      "~/.local") path=${root}${prefix} ;;
+      "~/.local/"*) path=${root}${prefix}/${path#"~/.local/"} ;;
+      "~/"*) continue ;;
+      /*) [[ -e "${root}${path}" ]] && continue ;;
+      *) path=${root}${prefix}/${path} ;;
+    esac
+    [[ -e "${path}" ]] || fail "its README names ${path#"${root}"}, which neither the package nor this system has"
+  done < <(awk 'BEGIN { RS = "`" } NR % 2 == 0 && /\// && !/[[:space:]$]/' "${page}")
 }
 
 # Installed from the build folder into a prefix with a blank in it, as the README's line does,
-# and taken away again by the README's line that reads the install manifest.
+# and taken away again by the README's lines that read the install manifest: nothing is left
+# under the prefix.
 check_source_install_and_uninstall() {
-  local prefix="${work}/my programs" left line
+  local prefix="${work}/my programs" left lines
   cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null || { fail "cmake --install fails"; return; }
   check_run "${prefix}/bin/distance"
   [[ -f "${prefix}/share/man/man1/distance.1.gz" ]] || fail "no manual page installed"
-  line=$(grep -o "xargs -d '\\\\n' rm -- < build/install_manifest.txt" "${source_dir}/README.md") || {
-    fail "the README has no line that uninstalls what was installed from source"
+  lines=$(readme_block "from source, in the source folder")
+  [[ "${lines}" == "xargs -d '\\n' rm -- < build/install_manifest.txt"$'\n'"(cd ~/.local && "* ]] || {
+    fail "the README has no lines that uninstall what was installed from source: ${lines}"
     return
   }
-  (cd "${build_dir}/.." && eval "${line/build\//"$(basename "${build_dir}")/"}") ||
-    fail "the README's uninstall line fails: ${line}"
-  left=$(find "${prefix}" -type f)
-  [[ -z "${left}" ]] || fail "files left after the README's uninstall line: ${left}"
+  lines=${lines//build\//"$(basename "${build_dir}")/"}
+  lines=${lines//"~/.local"/"$(printf '%q' "${prefix}")"}
+  (cd "${build_dir}/.." && bash -euc "${lines}") || fail "the README's uninstall lines fail: ${lines}"
+  left=$(find "${prefix}" -mindepth 1)
+  [[ -z "${left}" ]] || fail "left after the README's uninstall lines: ${left}"
+}
+
+# The README's lines that make the zip: the set-up of needs that scripts/packages names, then
+# the workflow of the build that made the zip under test.
+check_zip_lines() {
+  local lines need
+  lines=$(readme_block "The Windows zip")
+  [[ "${lines}" =~ ^bash\ scripts/setup\ ([a-z0-9 ]+)$'\n'cmake\ --workflow\ --preset\ ([a-z0-9-]+)$ ]] || {
+    fail "the README's lines that make the zip are not the set-up and a workflow: ${lines}"
+    return
+  }
+  [[ "${BASH_REMATCH[2]}" == "$(basename "${build_dir}")" ]] ||
+    fail "the README makes the zip with ${BASH_REMATCH[2]}, not with $(basename "${build_dir}")"
+  for need in ${BASH_REMATCH[1]}; do
+    awk -v need="${need}" '$1 !~ /^#/ && $2 == need { found = 1 } END { exit !found }' \
+      "${source_dir}/scripts/packages" || fail "the README's set-up asks for '${need}', which scripts/packages lacks"
+  done
+  for need in program tests windows wine; do
+    [[ " ${BASH_REMATCH[1]} " == *" ${need} "* ]] || fail "the README's set-up for the zip leaves out '${need}'"
+  done
 }
 
 # The README's line that makes the packages, in a copy of the sources, on a machine where the
@@ -316,6 +371,7 @@ for package in "${packages[@]}"; do
       exe="${top[0]}distance.exe"
       check_program "${exe}" "${emulator[@]}"
       check_named_by_readme "${package}"
+      check_zip_lines
       (($(stat -c %s "${exe}") <= largest_exe)) || fail "distance.exe is over ${largest_exe} bytes"
       for text in README.txt LICENSE.txt; do
         check_notepad_text "${top[0]}${text}"
@@ -347,11 +403,12 @@ for package in "${packages[@]}"; do
         findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
           fail "lintian rejects it: ${findings}"
         check_dpkg_install_and_purge "${package}"
-        check_users_readme "${root}/share/doc/distance/README.md"
+        check_users_readme "${root}/share/doc/distance/README.md" "${folder}" /usr
       else
         same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
-        check_users_readme "${root}/share/doc/distance/README.md"
+        check_users_readme "${root}/share/doc/distance/README.md" "${root}" ""
         check_tarball_lines "${package}"
+        check_tarball_lines "${package}" "${root}/share/doc/distance/README.md"
       fi
       ;;
   esac

@@ -2,7 +2,8 @@
 # The Quick start's two lines with a stand-in cmake that logs its calls and runs three tests in
 # each workflow, failing one in the workflows it is told to and skipping two in others, and a
 # stand-in dpkg that names the machine: the test line's plan, its closing
-# line, which CI reads, and its status; the first line keeps the tests of a folder that has them.
+# line, which CI reads, and its status; the first line keeps the tests of a folder that has them,
+# shows one line for the build, keeps its log, and hands the program its input.
 # Usage: quick_start_test.sh SOURCE_DIR
 set -uo pipefail
 
@@ -16,7 +17,11 @@ printf '#!/bin/sh\n' >"${repo}/scripts/setup"
 cat >"${work}/bin/cmake" <<STUB
 #!/bin/sh
 echo "cmake \$*" >>"${work}/cmake.log"
-[ "\$1" = --workflow ] || exit 0
+if [ "\$1" != --workflow ]; then
+  echo "[1/1] what cmake \$1 says"
+  [ "\$1 \${BROKEN:-}" != "--build yes" ] || exit 3
+  exit 0
+fi
 case " \${FAILING} " in *" \$3 "*)
   printf '67%% tests passed, 1 tests failed out of 3\n\nThe following tests did not run:\n\t  3 - c_row (Not Run)\n'
   exit 1 ;;
@@ -55,18 +60,33 @@ for case in "${cases[@]}"; do
 done
 
 # The first line: a new folder is configured without the tests; one that has them keeps them.
-printf '#!/bin/sh\necho started\n' >"${work}/distance"
+# What cmake says goes to the build's log, and the program's piped input reaches it alone.
+printf '#!/bin/sh\necho started\nwhile read -r line; do echo "read: $line"; done\n' >"${work}/distance"
 chmod +x "${work}/distance"
+dialogue="   Building build/distance (its log: build/run.log)
+    Running build/distance; its dialogue follows
+started
+read: 0 0 3 4"
 for testing in none ON OFF; do
   rm -rf "${repo}/build"
   mkdir -p "${repo}/build"
   cp "${work}/distance" "${repo}/build/distance"
   [[ "${testing}" == none ]] || echo "BUILD_TESTING:BOOL=${testing}" >"${repo}/build/CMakeCache.txt"
   : >"${work}/cmake.log"
-  out=$(PATH=${work}/bin:${PATH} bash "${repo}/scripts/run" 2>&1) || fail "run, tests ${testing}: status $?"
+  out=$(printf '0 0 3 4\n' | PATH=${work}/bin:${PATH} bash "${repo}/scripts/run" 2>&1) ||
+    fail "run, tests ${testing}: status $?"
+  [[ "${out}" == "${dialogue}" ]] || fail "run, tests ${testing}: not the two lines and the program:"$'\n'"${out}"
   want=${testing/none/OFF}
-  expect "run, tests ${testing}" "${out}"$'\n'"$(cat "${work}/cmake.log")" \
-    "^cmake --preset default -DBUILD_TESTING=${want}$" '^started$'
+  expect "run, tests ${testing}" "$(cat "${work}/cmake.log")" "^cmake --preset default -DBUILD_TESTING=${want}$"
+  expect "run, tests ${testing}: its log" "$(cat "${repo}/build/run.log")" '^\[1/1\] what cmake --preset says$' \
+    '^\[1/1\] what cmake --build says$'
 done
+
+# A build that fails shows its log and its status, and starts nothing.
+out=$(printf '0 0 3 4\n' | BROKEN=yes PATH=${work}/bin:${PATH} bash "${repo}/scripts/run" 2>&1)
+status=$?
+((status == 3)) || fail "run, a failed build: status ${status}"
+expect "run, a failed build" "${out}" '^\[1/1\] what cmake --build says$' \
+  '^the build failed; its log is build/run.log$' '!started|Running'
 
 finish "the Quick start's lines plan, sum up and keep the tests as they should"

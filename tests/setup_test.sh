@@ -2,12 +2,21 @@
 # scripts/setup as users of other systems meet it, each on a PATH of this machine's commands with
 # some hidden: a Linux without apt that has the tools, or lacks them, or has too old a CMake; and
 # with apt, whose commands and sudo are stubs that only log their calls, a person on a terminal
-# who answers no or yes, CI, which has none, an apt that cannot reach its mirror, and machines
-# that are not x86-64, whose dpkg or uname says so. Usage: setup_test.sh SOURCE_DIR
+# who answers no or yes, CI, which has none, an apt whose lock another program holds, an apt that
+# cannot reach its mirror, and machines that are not x86-64, whose dpkg or uname says so.
+# Usage: setup_test.sh SOURCE_DIR
 set -uo pipefail
 
 setup=$1/scripts/setup
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+# apt's locks in a folder of the test's, so that this machine's own apt, busy or not, is not
+# waited for.
+state=${work}/apt-state
+mkdir -p "${state}/dpkg" "${state}/lists" "${state}/archives"
+printf 'Dir::State::status "%s/dpkg/status";\nDir::State::lists "%s/lists/";\nDir::Cache::archives "%s/archives/";\n' \
+  "${state}" "${state}" "${state}" >"${work}/apt.conf"
+export APT_CONFIG=${work}/apt.conf
 
 # make_path NAME apt|offline-apt|no-apt HIDDEN...: a folder for PATH with every command here but
 # the hidden ones; with apt, apt-get, dpkg and sudo are stubs that log to NAME.log and change
@@ -93,7 +102,7 @@ calls=$(grep -v '^apt-get -s install wine$\|^dpkg --print-\(foreign-\)\?architec
 out=$(on_terminal y)
 expect "a yes" "${out}" 'installing: wine wine32:i386' '^status [1-9]' '^still missing after apt' '^kept-for-the-program'
 expect "a yes" "$(cat "${work}/no-wine.log")" '^dpkg --add-architecture i386$' '^apt-get update' \
-  '^apt-get install -y -q wine wine32:i386$'
+  '^apt-get install -y -q -o DPkg::Lock::Timeout=600 wine wine32:i386$'
 
 # CI: no terminal, or one that CI says nobody types on; it installs without asking.
 for how in "no terminal" "CI with a terminal"; do
@@ -104,7 +113,38 @@ for how in "no terminal" "CI with a terminal"; do
     out=$(printf 'n\n' | CI=true PATH="${no_wine}" script -qec "${BASH} -c '${run_setup}' ${BASH} ${setup}" /dev/null 2>&1 | tr -d '\r')
   fi
   expect "${how}" "${out}" '!\[y/N\]' '^installing: wine wine32:i386'
-  expect "${how}" "$(cat "${work}/no-wine.log")" '^apt-get install -y -q wine wine32:i386$'
+  expect "${how}" "$(cat "${work}/no-wine.log")" '^apt-get install -y -q -o DPkg::Lock::Timeout=600 wine wine32:i386$'
+done
+
+# Another program holds apt's lock: the set-up says once who, and waits for it, or fails in one
+# line once it has waited as long as it may, before apt or dpkg is called.
+lock=${state}/dpkg/lock-frontend
+# name | seconds that the lock is held | seconds that the set-up may wait
+for held in "let go|2|600" "held throughout|60|3"; do
+  IFS='|' read -r name seconds bound <<<"${held}"
+  : >"${work}/no-wine.log"
+  # flock holds the lock, as apt does, in its own process; its sleep holds nothing.
+  flock -o "${lock}" sleep "${seconds}" &
+  holder=$!
+  until awk -v pid="${holder}" '$5 == pid { found = 1 } END { exit !found }' /proc/locks; do sleep 0.1; done
+  out=$(DISTANCE_SETUP_LOCK_WAIT=${bound} CI=true PATH="${no_wine}" "${BASH}" "${setup}" wine </dev/null 2>&1)
+  status=$?
+  sleeper=$(cat "/proc/${holder}/task/${holder}/children" 2>/dev/null)
+  kill "${holder}" ${sleeper} 2>/dev/null
+  wait "${holder}"
+  log=$(cat "${work}/no-wine.log")
+  waiting=$(grep -c '^waiting for apt' <<<"${out}")
+  ((waiting == 1)) || fail "${name}: ${waiting} lines say that it waits:"$'\n'"${out}"
+  expect "${name}" "${out}" "^waiting for apt, up to (10 minutes|3 seconds): process ${holder} \\(flock\\) holds ${lock}$"
+  if [[ "${name}" == "let go" ]]; then
+    expect "${name}" "${log}" '^apt-get update -q -o DPkg::Lock::Timeout=600$' \
+      '^apt-get install -y -q -o DPkg::Lock::Timeout=600 wine wine32:i386$'
+  else
+    expect_status "${name}" 1 "${status}"
+    [[ "$(tail -n 1 <<<"${out}")" == "apt is still busy after 3 seconds (process ${holder} (flock) holds ${lock}); run this again once it is done" ]] ||
+      fail "${name}: not its last line:"$'\n'"${out}"
+    expect "${name}" "${log}" '!^(apt-get (update|install)|dpkg --add)'
+  fi
 done
 
 # An apt that cannot reach its mirror: an i386 architecture that the set-up added goes again,
