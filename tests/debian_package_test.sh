@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/debian-package, where it fails or is stopped: a mirror that has no release, and one
-# whose first file never comes, stopped while debootstrap waits on it. Each must exit non-zero
-# and leave no folder, no mount, no process and no foreign architecture behind. Needs root,
-# debootstrap, dpkg-dev, lintian and autopkgtest. Usage: tests/debian_package_test.sh
+# scripts/debian-package, where it fails or is stopped: a mirror that has no release; one whose
+# first file never comes, stopped while debootstrap waits on it; and a run stopped in its first
+# build, its chroots made and mounted. Each must exit non-zero and leave no folder, no mount, no
+# process and no foreign architecture behind. Needs root, debootstrap, dpkg-dev, lintian,
+# autopkgtest and the network. Usage: tests/debian_package_test.sh
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -62,5 +63,24 @@ wait "${run}"
 status=$?
 ((status == 143)) || fail "stopped: status ${status}, not 143"$'\n'"$(cat "${work}/stopped")"
 check_nothing_left "stopped" "${before}"
+
+# Stopped once the chroots are made and mounted, in the first build.
+before=$(state)
+folders_before=$(folders)
+bash scripts/debian-package >"${work}/interrupted" 2>&1 &
+run=$!
+folder=""
+for _ in $(seq 600); do
+  folder=$(comm -13 <(echo "${folders_before}") <(folders) | head -n 1)
+  [[ -n "${folder}" && -e "${folder}/logs/build-bookworm" ]] && break
+  kill -0 "${run}" 2>/dev/null || break
+  sleep 0.5
+done
+[[ -e "${folder}/logs/build-bookworm" ]] || fail "interrupted: it never reached its first build"
+kill -TERM "${run}"
+wait "${run}"
+status=$?
+((status == 143)) || fail "interrupted: status ${status}, not 143"$'\n'"$(cat "${work}/interrupted")"
+check_nothing_left "interrupted" "${before}"
 
 finish "debian-package leaves nothing behind"
