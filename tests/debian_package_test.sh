@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# scripts/debian-package, where it fails or is stopped: a mirror that has no release; one whose
+# first file never comes, stopped while debootstrap waits on it; and a run stopped in its first
+# build, its chroots made and mounted. Each must exit non-zero and leave no folder, no mount, no
+# process and no foreign architecture behind. Needs root, debootstrap, dpkg-dev, lintian,
+# autopkgtest and the network. Usage: tests/debian_package_test.sh
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+folders() {
+  compgen -G '/var/tmp/debian-package.*' | sort || true
+}
+
+state() {
+  folders
+  grep 'debian-package[.]' /proc/self/mountinfo
+  dpkg --print-foreign-architectures
+}
+
+check_nothing_left() {
+  local name=$1 before=$2
+  [[ "$(state)" == "${before}" ]] ||
+    fail "${name}: folders, mounts or architectures changed:"$'\n'"$(diff <(echo "${before}") <(state))"
+  grep -l -s -a -e '[-]-inside./var/tmp/debian-package' /proc/[0-9]*/cmdline && fail "${name}: left a process"
+}
+
+# An apt configuration whose one source is the given mirror, its lists never read.
+apt_config() {
+  local dir=${work}/$1
+  mkdir -p "${dir}/parts" "${dir}/lists" "${dir}/mirror/debian/dists"
+  printf 'Dir::Etc::sourcelist "%s/list";\nDir::Etc::sourceparts "%s/parts";\nDir::State::lists "%s/lists";\n' \
+    "${dir}" "${dir}" "${dir}" >"${dir}/conf"
+  echo "deb file://${dir}/mirror/debian bookworm main" >"${dir}/list"
+  echo "${dir}"
+}
+
+empty=$(apt_config empty)
+before=$(state)
+out=$(APT_CONFIG=${empty}/conf bash scripts/debian-package 2>&1)
+status=$?
+((status != 0)) || fail "empty mirror: status 0"
+expect "empty mirror" "${out}" "from file://${empty}/mirror/debian\$" "chroot of (bookworm|trixie) failed"
+check_nothing_left "empty mirror" "${before}"
+
+# debootstrap waits on the first file of each release until it is stopped.
+stalled=$(apt_config stalled)
+for release in bookworm trixie; do
+  mkdir -p "${stalled}/mirror/debian/dists/${release}"
+  mkfifo "${stalled}/mirror/debian/dists/${release}/InRelease"
+done
+before=$(state)
+APT_CONFIG=${stalled}/conf bash scripts/debian-package >"${work}/stopped" 2>&1 &
+run=$!
+for _ in $(seq 100); do
+  pgrep -f "debootstrap.*${stalled}" >/dev/null && break
+  sleep 0.1
+done
+pgrep -f "debootstrap.*${stalled}" >/dev/null || fail "stopped: debootstrap never started"
+kill -TERM "${run}"
+wait "${run}"
+status=$?
+((status == 143)) || fail "stopped: status ${status}, not 143"$'\n'"$(cat "${work}/stopped")"
+check_nothing_left "stopped" "${before}"
+
+# Stopped once the chroots are made and mounted, in the first build.
+before=$(state)
+folders_before=$(folders)
+bash scripts/debian-package >"${work}/interrupted" 2>&1 &
+run=$!
+folder=""
+for _ in $(seq 600); do
+  folder=$(comm -13 <(echo "${folders_before}") <(folders) | head -n 1)
+  [[ -n "${folder}" && -e "${folder}/logs/build-bookworm" ]] && break
+  kill -0 "${run}" 2>/dev/null || break
+  sleep 0.5
+done
+[[ -e "${folder}/logs/build-bookworm" ]] || fail "interrupted: it never reached its first build"
+kill -TERM "${run}"
+wait "${run}"
+status=$?
+((status == 143)) || fail "interrupted: status ${status}, not 143"$'\n'"$(cat "${work}/interrupted")"
+check_nothing_left "interrupted" "${before}"
+
+finish "debian-package leaves nothing behind"
