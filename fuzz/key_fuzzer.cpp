@@ -1,9 +1,10 @@
 // Splits arbitrary bytes into key presses as the pause does, and checks that the keys cover the
 // bytes exactly once, none longer than the longest key; that each key fed alone is one key; and
-// that no well-formed character (RFC 3629), control sequence (ECMA-48), SS3 key, Linux console
-// function key or key made of ESC and one of those is ever split.
+// that no well-formed character (RFC 3629), control sequence (ECMA-48), rxvt key with Shift, SS3
+// key, Linux console function key or key made of ESC and one of those is ever split.
 
 #include "key_splitter.hpp"
+#include "utf8_grammar.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,24 +34,19 @@ void check(bool holds, const char* what, std::string_view bytes) {
 // The grammar of each, written from its standard or from the terminals that depart from it, over
 // bytes widened one for one. Of two alternatives, the first that matches is taken.
 const std::wregex& whole_key() {
-  // A control sequence (ESC [, parameter bytes, intermediate bytes, a final byte), the Linux
-  // console's ESC [ [ and one byte, or an SS3 key: ESC O and one byte, or parameter bytes and a
-  // final byte.
+  // A control sequence (ESC [, parameter bytes, intermediate bytes, a final byte), rxvt's ESC [,
+  // parameter bytes and $, the Linux console's ESC [ [ and one byte, or an SS3 key: ESC O and one
+  // byte, or parameter bytes and a final byte.
   static const std::wstring sequence =
-      LR"((?:\x1b\[\[[\x00-\xff]|\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e])"
+      LR"((?:\x1b\[\[[\x00-\xff]|\x1b\[[\x30-\x3f]+\$|\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e])"
       LR"(|\x1bO(?:[\x30-\x3f]+[\x40-\x7e]|[\x00-\x2f\x40-\xff])))";
-  // The UTF8-chars of RFC 3629 beyond ASCII
-  static const std::wstring character_beyond_ascii =
-      LR"([\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf])"
-      LR"(|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf])"
-      LR"(|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2})";
   static const std::wregex key(
       // ASCII other than ESC, or a UTF8-char beyond it
-      LR"([\x00-\x1a\x1c-\x7f]|)" + character_beyond_ascii + L"|" + sequence +
+      LR"([\x00-\x1a\x1c-\x7f]|)" + utf8_character_beyond_ascii() + L"|" + sequence +
       // Alt with one of those sequences, or with Escape when no sequence follows
       LR"(|\x1b)" + sequence + LR"(|\x1b\x1b(?![\[O]))" +
       // Alt with any other character
-      LR"(|\x1b(?:[\x00-\x1a\x1c-\x4e\x50-\x5a\x5c-\x7f]|)" + character_beyond_ascii + L")");
+      LR"(|\x1b(?:[\x00-\x1a\x1c-\x4e\x50-\x5a\x5c-\x7f]|)" + utf8_character_beyond_ascii() + L")");
   return key;
 }
 

@@ -85,22 +85,8 @@ TEST(TerminfoKeys, DescriptionsReadAsTheirTerminalsSendThem) {
 }
 
 TEST(TerminfoKeys, EveryKeyBeginningWithEscapeIsOneKey) {
-  constexpr const char* rxvt_shift =
-      "rxvt ends a key with Shift in $, which ECMA-48 makes an intermediate byte that a final byte "
-      "must follow; the pause takes it whole when nothing follows in time, and a final byte typed "
-      "at once joins it, as it joins any control sequence cut off";
-
   // The keys of the descriptions that cannot be one key, and why.
   const std::map<std::string, const char*> not_one_key = {
-      {"\x1b[1$", rxvt_shift},
-      {"\x1b[2$", rxvt_shift},
-      {"\x1b[3$", rxvt_shift},
-      {"\x1b[5$", rxvt_shift},
-      {"\x1b[6$", rxvt_shift},
-      {"\x1b[7$", rxvt_shift},
-      {"\x1b[8$", rxvt_shift},
-      {"\x1b[23$", rxvt_shift},
-      {"\x1b[24$", rxvt_shift},
       {"\x1b[<",
        "kmous: not a key but the start of a mouse report, which comes only to a program that asked "
        "for one, and whose numbers follow"},

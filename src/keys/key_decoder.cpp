@@ -1,4 +1,7 @@
 #include "keys/key_decoder.hpp"
+#include "text/utf8.hpp"
+
+#include <algorithm>
 
 namespace {
 
@@ -8,51 +11,17 @@ bool within(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
   return byte >= low && byte <= high;
 }
 
-// How many bytes follow a UTF-8 lead byte; 0 for a byte that starts a character alone, or none.
-std::size_t continuation_count(std::uint8_t lead) {
-  if (within(lead, 0xc2, 0xdf)) {
-    return 1;
-  }
-  if (within(lead, 0xe0, 0xef)) {
-    return 2;
-  }
-  if (within(lead, 0xf0, 0xf4)) {
-    return 3;
-  }
-  return 0;
-}
-
-// RFC 3629 narrows the second byte after some leads, so that no character is encoded overlong,
-// as a surrogate or beyond U+10FFFF.
-bool fits_after(std::span<const std::uint8_t> character, std::uint8_t byte) {
-  if (character.size() == 1) {
-    switch (character.front()) {
-      case 0xe0:
-        return within(byte, 0xa0, 0xbf);
-      case 0xed:
-        return within(byte, 0x80, 0x9f);
-      case 0xf0:
-        return within(byte, 0x90, 0xbf);
-      case 0xf4:
-        return within(byte, 0x80, 0x8f);
-      default:
-        break;
-    }
-  }
-  return within(byte, 0x80, 0xbf);
-}
-
 // A character's first byte, after ESC too.
 KeyStep start_of_character(std::uint8_t byte) {
-  return continuation_count(byte) == 0 ? KeyStep::whole : KeyStep::goes_on;
+  return utf8_continuations(byte) == 0 ? KeyStep::whole : KeyStep::goes_on;
 }
 
 // The bytes after a character's lead byte.
 KeyStep rest_of_character(std::span<const std::uint8_t> character, std::uint8_t next) {
-  if (!fits_after(character, next)) {
+  if (!continues_utf8(character, next)) {
     return KeyStep::next_key;
   }
-  return character.size() == continuation_count(character.front()) ? KeyStep::whole
+  return character.size() == utf8_continuations(character.front()) ? KeyStep::whole
                                                                    : KeyStep::goes_on;
 }
 
@@ -62,8 +31,13 @@ std::span<const std::uint8_t> after_introducer(std::span<const std::uint8_t> key
   return key.subspan(key[1] == escape ? 3 : 2);
 }
 
+bool is_parameter(std::uint8_t byte) {
+  return within(byte, 0x30, 0x3f);
+}
+
 // After ESC "[": parameter bytes, then intermediate bytes, then one final byte; or the Linux
-// console's "[" and one byte.
+// console's "[" and one byte. rxvt ends its keys with Shift in "$" right after the parameters,
+// where ECMA-48 would still await a final byte: there the key is whole.
 KeyStep rest_of_control_sequence(std::span<const std::uint8_t> key, std::uint8_t next) {
   const auto sequence = after_introducer(key);
   if (sequence.empty() && next == '[') {
@@ -75,8 +49,12 @@ KeyStep rest_of_control_sequence(std::span<const std::uint8_t> key, std::uint8_t
   if (within(next, 0x40, 0x7e)) {
     return KeyStep::whole;
   }
+  if (next == '$' && !sequence.empty() &&
+      std::all_of(sequence.begin(), sequence.end(), is_parameter)) {
+    return KeyStep::whole;
+  }
   const bool intermediate_seen = within(key.back(), 0x20, 0x2f);
-  const bool fits = within(next, 0x20, 0x2f) || (within(next, 0x30, 0x3f) && !intermediate_seen);
+  const bool fits = within(next, 0x20, 0x2f) || (is_parameter(next) && !intermediate_seen);
   if (!fits) {
     return KeyStep::next_key;
   }
@@ -86,7 +64,7 @@ KeyStep rest_of_control_sequence(std::span<const std::uint8_t> key, std::uint8_t
 // After ESC "O": one byte, or parameter bytes and then a final byte, as terminals send a key
 // with Shift or Ctrl.
 KeyStep rest_of_ss3_key(std::span<const std::uint8_t> key, std::uint8_t next) {
-  if (within(next, 0x30, 0x3f)) {
+  if (is_parameter(next)) {
     return key.size() + 1 == longest_key ? KeyStep::whole : KeyStep::goes_on;
   }
   if (after_introducer(key).empty() || within(next, 0x40, 0x7e)) {
