@@ -14,4 +14,8 @@ std::error_code output_error() {
   return {};
 }
 
+std::error_code close_standard_output() {
+  return {};
+}
+
 void run_pause_command() {}

@@ -213,6 +213,13 @@ std::vector<Case> rows() {
       posix_only({"output_beyond_the_file_size_limit_ended_by_sigxfsz", "0 0 3 4\n", "", "", "",
                   status_ended_by(Signal::file_too_large), Input::never_arrives,
                   Output::beyond_size_limit}),
+      // Lost where only the close tells it, also after a bad value, where it decides the status.
+      {"output_lost_at_the_close", "0 0 3 4\n", "", full_run("5.00"),
+       output_lost + "Input/output error\n", status_output_lost, Input::file, Output::close_fails},
+      {"output_lost_at_the_close_after_a_bad_value", "abc\n", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abc'") + output_lost +
+           "Input/output error\n",
+       status_output_lost, Input::file, Output::close_fails},
       // Told once, rather than tried again for ever.
       posix_only({"output_takes_nothing_and_tells_no_error", "0 0 3 4\n", "", "",
                   output_lost + "Input/output error\n", status_output_lost, Input::never_arrives,
@@ -239,7 +246,8 @@ TEST_P(EndToEnd, WritesEveryByte) {
   }
   const Outcome outcome = run_program(c, program_command);
   const std::string want_out = platform_text(c.want_out);
-  if (c.output_kind == Output::file || c.output_kind == Output::pipe) {
+  if (c.output_kind == Output::file || c.output_kind == Output::pipe ||
+      c.output_kind == Output::close_fails) {
     if (outcome.out.size() < want_out.size()) {
       ADD_FAILURE() << "too little output: " << outcome.out;
     } else {

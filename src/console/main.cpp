@@ -15,6 +15,14 @@ int stop_on_lost_output(LostOutput lost) {
   return exit_output_lost;
 }
 
+// Output that is lost at the close is lost all the same, also after a bad value.
+int with_output_closed(int status) {
+  if (const auto cause = close_standard_output()) {
+    return stop_on_lost_output(LostOutput{cause});
+  }
+  return status;
+}
+
 int stop_on_failed_entry(const EntryFailure& failure, CoordinateSet set) {
   if (const auto* lost = std::get_if<LostOutput>(&failure)) {
     return stop_on_lost_output(*lost);
@@ -22,7 +30,7 @@ int stop_on_failed_entry(const EntryFailure& failure, CoordinateSet set) {
   if (const auto lost = report_failed_entry(std::get<FailedEntry>(failure), set)) {
     return stop_on_lost_output(*lost);
   }
-  return exit_bad_input;
+  return with_output_closed(exit_bad_input);
 }
 
 }  // namespace
@@ -46,5 +54,5 @@ int main() {
   if (const auto lost = report_distance(d)) {
     return stop_on_lost_output(*lost);
   }
-  return exit_success;
+  return with_output_closed(exit_success);
 }

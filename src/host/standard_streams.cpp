@@ -100,3 +100,11 @@ std::error_code input_error() {
 std::error_code output_error() {
   return standard_streams().output.error();
 }
+
+std::error_code close_standard_output() {
+  std::cout.flush();
+  if (const auto lost = output_error()) {
+    return lost;
+  }
+  return close_output_descriptor();
+}

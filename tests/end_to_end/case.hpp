@@ -37,6 +37,7 @@ enum class Output : std::uint8_t {
   reader_leaves_before_last_line,
   takes_nothing,      // a file whose every write takes no byte and tells no error
   beyond_size_limit,  // a file, with no room left under the limit on a file's size
+  close_fails,        // a file whose close fails with an input/output error, as NFS may tell
 };
 
 // What its standard error is.

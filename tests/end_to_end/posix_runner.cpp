@@ -83,6 +83,24 @@ void answer_writes_to_output_with_zero() {
   }
 }
 
+// No file system here fails a close on demand, so the kernel is made to: closing standard output
+// fails with an input/output error, and the descriptor stays open.
+void fail_closing_output() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_argument_low_word),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
 // Why no filter of system calls can be installed here, if none can: qemu-user, for one, keeps
 // the kernel's to itself.
 std::optional<std::string> no_system_call_filter() {
@@ -143,6 +161,7 @@ void arrange_output(const RunFiles& files, Output output_kind, const TestEnds& e
   switch (output_kind) {
     case Output::file:
     case Output::takes_nothing:
+    case Output::close_fails:
       open_as(STDOUT_FILENO, files.out, O_WRONLY | O_CREAT | O_TRUNC);
       break;
     case Output::beyond_size_limit: {
@@ -176,6 +195,8 @@ void arrange_output(const RunFiles& files, Output output_kind, const TestEnds& e
   }
   if (output_kind == Output::takes_nothing) {
     answer_writes_to_output_with_zero();
+  } else if (output_kind == Output::close_fails) {
+    fail_closing_output();
   }
 }
 
@@ -387,7 +408,7 @@ bool written_for_this_system(Systems /*systems*/) {
 }
 
 std::optional<std::string> cannot_run(const Case& c) {
-  if (c.output_kind == Output::takes_nothing) {
+  if (c.output_kind == Output::takes_nothing || c.output_kind == Output::close_fails) {
     return no_system_call_filter();
   }
   return std::nullopt;

@@ -306,6 +306,9 @@ std::optional<std::string> cannot_run(const Case& c) {
   if (c.error_kind == ErrorOutput::pipe_with_little_room) {
     return "the Windows runtime's descriptors have no non-blocking mode";
   }
+  if (c.output_kind == Output::close_fails) {
+    return "Wine gives no filter of system calls, with which a close could be made to fail";
+  }
   if (c.input_kind == Input::first_byte_alone || c.output_kind == Output::pipe ||
       c.output_kind == Output::reader_gone_sigpipe_ignored ||
       c.output_kind == Output::reader_leaves_before_last_line) {

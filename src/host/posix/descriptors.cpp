@@ -84,3 +84,7 @@ std::error_code write_standard_output(std::string_view data) {
 std::error_code write_standard_error(std::string_view data) {
   return write_all(STDERR_FILENO, data);
 }
+
+std::error_code close_output_descriptor() {
+  return close(STDOUT_FILENO) == 0 ? std::error_code{} : last_error();
+}

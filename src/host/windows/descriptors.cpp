@@ -114,3 +114,8 @@ std::error_code write_standard_output(std::string_view data) {
 std::error_code write_standard_error(std::string_view data) {
   return write_all(standard_error, data);
 }
+
+std::error_code close_output_descriptor() {
+  _doserrno = 0;
+  return _close(standard_output) == 0 ? std::error_code{} : last_error(errno);
+}

@@ -11,3 +11,7 @@ void attach_standard_streams();
 // has not.
 [[nodiscard]] std::error_code input_error();
 [[nodiscard]] std::error_code output_error();
+
+// Writes out what standard output still holds and closes it, for a failure that a file system
+// tells only at the close (NFS, some quotas). Returns the cause of a failure, or an empty code.
+[[nodiscard]] std::error_code close_standard_output();

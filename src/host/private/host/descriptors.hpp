@@ -20,3 +20,6 @@ bool control_z_ends_text();
 // Return the cause of a failure, or an empty code.
 std::error_code write_standard_output(std::string_view data);
 std::error_code write_standard_error(std::string_view data);
+
+// Closes standard output's descriptor; returns the cause of a failure, or an empty code.
+std::error_code close_output_descriptor();
