@@ -4,6 +4,7 @@
 // status 1.
 
 #include "memory_input.hpp"
+#include "utf8_grammar.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,11 +53,18 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::size_t shown_width(char c) {
-  if (c == '\\' || c == '\'') {
-    return 2;
+// The length of the character that text begins with: a whole UTF-8 sequence, or one byte.
+std::size_t character_length(std::string_view text) {
+  static const std::wregex character(utf8_character_beyond_ascii());
+  std::wstring widened;
+  for (const char c : text.substr(0, 4)) {
+    widened += static_cast<wchar_t>(static_cast<std::uint8_t>(c));
   }
-  return c >= 0x20 && c <= 0x7e ? 1 : 4;
+  std::wsmatch match;
+  if (std::regex_search(widened, match, character, std::regex_constants::match_continuous)) {
+    return static_cast<std::size_t>(match.length(0));
+  }
+  return 1;
 }
 
 // The bytes that a quote shows, from the quote alone: each shown as itself, after a backslash
@@ -93,9 +101,10 @@ std::optional<std::string> unquote(std::string_view shown) {
 
 // Whether quoted is what the error line quotes of a value in text: `'found'`, or `'found'...`
 // where the value went on past the 20 characters that a quote shows. The found text stands in
-// the text up to a blank or its end; a number's starts with a sign or a digit.
+// the text up to a blank or its end, and ends with a whole character; a number's starts with a
+// sign or a digit.
 bool is_quote_of(std::string_view quoted, const std::string& text, bool number) {
-  constexpr std::size_t most_shown = 20;
+  constexpr std::size_t most_characters = 20;
   const bool cut = quoted.ends_with("'...");
   if (cut) {
     quoted.remove_suffix(3);
@@ -105,19 +114,27 @@ bool is_quote_of(std::string_view quoted, const std::string& text, bool number) 
   }
   quoted = quoted.substr(1, quoted.size() - 2);
   const auto found = unquote(quoted);
-  if (!found || quoted.size() > most_shown || std::any_of(found->begin(), found->end(), is_blank)) {
+  if (!found || std::any_of(found->begin(), found->end(), is_blank)) {
     return false;
   }
   const std::size_t sign = found->starts_with('-') || found->starts_with('+') ? 1 : 0;
   if (number && (found->size() == sign || (*found)[sign] < '0' || (*found)[sign] > '9')) {
     return false;
   }
-  // Somewhere in the text the found bytes stand, and then what ends them: a blank or the end,
-  // or, where cut, a byte whose showing would not fit.
+  // Somewhere in the text the found characters stand, and then what ends them: a blank or the
+  // end, or, where cut, a twenty-first character.
   for (auto at = text.find(*found); at != std::string::npos; at = text.find(*found, at + 1)) {
-    const std::size_t next = at + found->size();
+    const std::size_t end = at + found->size();
+    std::size_t next = at;
+    std::size_t characters = 0;
+    for (; next < end; ++characters) {
+      next += character_length(std::string_view(text).substr(next));
+    }
+    if (next != end || characters > most_characters) {
+      continue;
+    }
     const bool ends = next == text.size() || is_blank(text[next]);
-    if (cut ? !ends && quoted.size() + shown_width(text[next]) > most_shown : ends) {
+    if (cut ? !ends && characters == most_characters : ends) {
       return true;
     }
   }

@@ -107,18 +107,14 @@ TEST(ReadCoordinate, ReadsAsFormattedExtractionAndNamesEachFailure) {
       {"lone plus at the end", "+", ReadFailure::not_a_whole_number, {"+"}, untouched, ""},
       {"sign then blank", "- 5", ReadFailure::not_a_whole_number, {"-"}, untouched, " 5"},
       {"sign then letters", "-x1", ReadFailure::not_a_whole_number, {"-x1"}, untouched, ""},
-      {"cut where the next character would not fit",
-       "aaaaaaaaaaaaaaaaa\x1b[A",
-       ReadFailure::not_a_whole_number,
-       {"aaaaaaaaaaaaaaaaa", true},
-       untouched,
-       "\x1b[A"},
       {"nothing at all", "", ReadFailure::input_ended, {}, untouched, ""},
       {"only whitespace", " \r\n\t ", ReadFailure::input_ended, {}, untouched, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::istringstream in(c.input);
+    const std::string_view bytes(c.input);
+    MemoryInput input(bytes, bytes.size() + 1);
+    std::istream in(&input);
     Coordinate value = untouched;
     EXPECT_EQ(result_of(read_coordinate(in, value)), wanted(c.want_failure, c.want_found));
     EXPECT_EQ(value, c.want_value);
@@ -162,11 +158,25 @@ TEST(ReadCoordinate, ReadsSuccessiveValuesAndStopsAtTheEnd) {
 
 // Plain ASCII on every console, whatever the bytes were, and read as the host decodes them: a
 // byte at a time, so that the text is found across reads.
-TEST(ReadCoordinate, ShowsWhatItFoundInPlainAscii) {
+TEST(ReadCoordinate, ShowsWhatItFoundInPlainAsciiAndWholeCharacters) {
+  std::string twenty_one_e_acute;
+  std::string twenty_e_acute_shown;
+  std::string twenty_controls;
+  std::string twenty_controls_shown;
+  for (int i = 0; i < 20; ++i) {
+    twenty_one_e_acute += "\xc3\xa9";
+    twenty_e_acute_shown += "\\xc3\\xa9";
+    twenty_controls += '\x01';
+    twenty_controls_shown += "\\x01";
+  }
+  twenty_one_e_acute += "\xc3\xa9";
   struct Shown {
     const char* name;
     std::string bytes;
-    Found want;
+    struct {
+      std::string shown;
+      bool cut = false;
+    } want;
   };
   const Shown cases[] = {
       {"an escape sequence", "\x1b[A\n", {"\\x1b[A"}},
@@ -175,9 +185,27 @@ TEST(ReadCoordinate, ShowsWhatItFoundInPlainAscii) {
       {"a quote and a backslash", "it's\\n", {"it\\'s\\\\n"}},
       {"the last byte values", "\x7f\xff", {"\\x7f\\xff"}},
       {"escapes up to the limit", "\x01\x02\x03\x04\x05", {"\\x01\\x02\\x03\\x04\\x05"}},
-      {"an escape that would pass it",
-       "\x01\x02\x03\x04\x05\x06",
-       {"\\x01\\x02\\x03\\x04\\x05", true}},
+      {"twenty characters, the last of two bytes, then a blank",
+       "aaaaaaaaaaaaaaaaaaa\xc3\xa9 b",
+       {"aaaaaaaaaaaaaaaaaaa\\xc3\\xa9"}},
+      {"twenty characters, the last of two bytes, then more",
+       "aaaaaaaaaaaaaaaaaaa\xc3\xa9"
+       "b",
+       {"aaaaaaaaaaaaaaaaaaa\\xc3\\xa9", true}},
+      {"twenty-one of a two-byte character", twenty_one_e_acute, {twenty_e_acute_shown, true}},
+      {"twenty control characters, then one more",
+       twenty_controls + "\x01",
+       {twenty_controls_shown, true}},
+      {"a four-byte character at the twentieth",
+       "aaaaaaaaaaaaaaaaaaa\xf0\x9f\x98\x80x",
+       {"aaaaaaaaaaaaaaaaaaa\\xf0\\x9f\\x98\\x80", true}},
+      {"a lead byte, then ASCII", "\xc3x", {"\\xc3x"}},
+      {"a lead byte, then a whole character", "\xc3\xc3\xa9", {"\\xc3\\xc3\\xa9"}},
+      {"an overlong encoding, a byte a character", "\xe0\x80\x80", {"\\xe0\\x80\\x80"}},
+      {"a character cut off by the end", "\xe2\x82", {"\\xe2\\x82"}},
+      {"a character cut off past the twentieth byte's character",
+       "aaaaaaaaaaaaaaaaaaa\xe2\x82",
+       {"aaaaaaaaaaaaaaaaaaa\\xe2", true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +213,7 @@ TEST(ReadCoordinate, ShowsWhatItFoundInPlainAscii) {
     std::istream in(&input);
     Coordinate value = untouched;
     EXPECT_EQ(result_of(read_coordinate(in, value)),
-              wanted(ReadFailure::not_a_whole_number, c.want));
+              wanted(ReadFailure::not_a_whole_number, {c.want.shown.c_str(), c.want.cut}));
   }
 }
 
@@ -203,7 +231,8 @@ TEST(FoundText, ShowsPrintableAsciiAsItIsAndEscapesTheRest) {
   }
 }
 
-// A terminal that has given one read's bytes and can tell no more: the user may be typing.
+// A terminal that has given one read's bytes and can tell no more: the user may be typing. Its
+// reads after the first would wait.
 class Terminal final : public TextInput {
  public:
   explicit Terminal(std::vector<std::string> reads) : reads_(std::move(reads)) {}
@@ -234,7 +263,8 @@ TEST(ReadCoordinate, QuotesOnlyWhatTheInputHasAlreadyGiven) {
     Found want;
   } cases[] = {
       {"the rest of the line", {"1.5kg\n", "7\n"}, {".5kg"}},
-      {"a line that the user has not ended", {"1.5k", "g\n"}, {".5k"}},
+      {"a line that the user has not ended", {"1.5k", "g\n"}, {".5k", true}},
+      {"a character not yet whole", {"1.5k\xc3", "\xa9\n"}, {".5k", true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

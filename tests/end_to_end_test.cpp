@@ -166,6 +166,12 @@ std::vector<Case> rows() {
        error_line("x of the first coordinate set is out of range (-2147483648 to 2147483647): "
                   "'2147483648'"),
        1, Input::file, Output::file, Host::as_installed, ErrorOutput::keeps_write_boundaries},
+      // Twenty characters at most, each whole, whatever its bytes.
+      {"value_quoted_to_its_twentieth_character", "Entfernungsmesser-f\xc3\xbcr-K\xc3\xb6ln\n", "",
+       first_x,
+       error_line("x of the first coordinate set is not a whole number: "
+                  "'Entfernungsmesser-f\\xc3\\xbc'..."),
+       1},
       {"far_below_the_range", "0 0 0 -99999999999999999999\n", "", second_y,
        error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647): "
                   "'-9999999999999999999'..."),

@@ -1,8 +1,11 @@
 #include "console/coordinate_reader.hpp"
 
+#include "text/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -23,9 +26,9 @@ bool is_end(Traits::int_type c) {
 
 }  // namespace
 
-bool FoundText::add(char c) {
+void FoundText::show(std::uint8_t byte) {
   constexpr std::string_view hex_digits = "0123456789abcdef";
-  const auto byte = static_cast<unsigned char>(c);
+  const auto c = static_cast<char>(byte);
   std::array<char, 4> shown{};
   std::size_t size = 0;
   if (c == '\'' || c == '\\') {
@@ -38,13 +41,63 @@ bool FoundText::add(char c) {
     shown = {'\\', 'x', hex_digits[byte >> 4U], hex_digits[byte & 0xfU]};
     size = 4;
   }
-  if (cut_ || size_ + size > shown_.size()) {
+  std::copy_n(shown.begin(), size, shown_.begin() + static_cast<std::ptrdiff_t>(size_));
+  size_ += size;
+}
+
+void FoundText::show_begun_bytes_alone() {
+  const std::span<const std::uint8_t> begun(begun_.data(), begun_size_);
+  begun_size_ = 0;
+  show(begun.front());  // counted when it came
+  for (const std::uint8_t byte : begun.subspan(1)) {
+    if (characters_ == most_characters) {
+      cut_ = true;
+      return;
+    }
+    ++characters_;
+    show(byte);
+  }
+}
+
+bool FoundText::add(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  if (begun_size_ > 0) {
+    const std::span<const std::uint8_t> begun(begun_.data(), begun_size_);
+    if (continues_utf8(begun, byte)) {
+      begun_.at(begun_size_++) = byte;
+      if (begun_size_ == 1 + utf8_continuations(begun_.front())) {
+        std::for_each_n(begun_.begin(), begun_size_, [this](std::uint8_t b) { show(b); });
+        begun_size_ = 0;
+      }
+      return true;
+    }
+    show_begun_bytes_alone();
+  }
+  if (cut_ || characters_ == most_characters) {
     cut_ = true;
     return false;
   }
-  std::copy_n(shown.begin(), size, shown_.begin() + static_cast<std::ptrdiff_t>(size_));
-  size_ += size;
+  ++characters_;
+  if (utf8_continuations(byte) > 0) {
+    begun_.at(begun_size_++) = byte;
+  } else {
+    show(byte);
+  }
   return true;
+}
+
+void FoundText::end() {
+  if (begun_size_ > 0) {
+    show_begun_bytes_alone();
+  }
+}
+
+void FoundText::stop_unready() {
+  if (begun_size_ > 0) {
+    begun_size_ = 0;
+    --characters_;
+  }
+  cut_ = true;
 }
 
 std::optional<FailedRead> read_coordinate(std::istream& in, Coordinate& value) {
@@ -96,12 +149,20 @@ std::optional<FailedRead> read_coordinate(std::istream& in, Coordinate& value) {
 
   // The rest is taken only from what the input has already given: at a terminal, a read could
   // wait for a line that the user has not typed.
+  bool unready = false;
   while (!is_end(c) && !is_whitespace(c) && found.add(Traits::to_char_type(c))) {
     source.sbumpc();
-    if (source.in_avail() <= 0) {
+    const std::streamsize available = source.in_avail();
+    if (available == 0) {
+      unready = true;
       break;
     }
-    c = source.sgetc();
+    c = available < 0 ? Traits::eof() : source.sgetc();
+  }
+  if (unready) {
+    found.stop_unready();
+  } else {
+    found.end();
   }
   in.setstate(is_end(c) ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
   return FailedRead{failure, found};

@@ -17,7 +17,10 @@ TextInput::int_type TextInput::underflow() {
 }
 
 std::streamsize TextInput::showmanyc() {
-  while (!error_ && !decoder_.ended() && can_read_at_once()) {
+  while (!error_ && !decoder_.ended()) {
+    if (!can_read_at_once()) {
+      return 0;  // more may come, but only after a wait
+    }
     const std::size_t got = read_bytes(bytes_.data(), bytes_.size(), error_);
     const std::size_t written = decoder_.decode({bytes_.data(), got}, text_);
     if (written > 0) {
@@ -28,5 +31,5 @@ std::streamsize TextInput::showmanyc() {
       break;
     }
   }
-  return 0;
+  return -1;  // the text has ended here
 }

@@ -27,7 +27,8 @@ class TextInput : public std::streambuf {
   virtual bool can_read_at_once() { return false; }
 
   int_type underflow() final;
-  // How much text can be had without waiting: reads on only while the input has bytes ready.
+  // How much text can be had without waiting: reads on only while the input has bytes ready;
+  // -1 where the text has ended there, at the end of the input or a failure.
   std::streamsize showmanyc() final;
 
  private:
