@@ -1,5 +1,6 @@
 # Sourced by the shell tests: a scratch folder that goes at exit, failures that are told and
-# counted, so that a test names every fault it finds before it fails, and patterns over an output.
+# counted, so that a test names every fault it finds before it fails, patterns over an output, and
+# the examples that a text shows.
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
 failures=0
@@ -21,6 +22,27 @@ expect() {
       grep -E -q -- "${pattern}" <<<"${out}" || fail "${name}: no '${pattern}' in:"$'\n'"${out}"
     fi
   done
+}
+
+# check_examples NAME TEXT PROGRAM...: each example that TEXT shows, a line
+# `$ printf '...' | distance` and the lines under it up to a blank line or a fence, is what PROGRAM
+# writes for that input, on standard output and error together, blanks at either end of a line
+# aside.
+check_examples() {
+  local name=$1 text=$2 command input want got found=0
+  shift 2
+  while IFS= read -r command; do
+    found=1
+    input=${command#*printf \'}
+    input=${input%\' | distance}
+    want=$(command=${command} awk 'found && (/^ *$/ || /^```/) { exit } found { print }
+      $0 == ENVIRON["command"] { found = 1 }' <<<"${text}" | sed -E 's/^ +//; s/ +$//')
+    # shellcheck disable=SC2059 # the example's input is printf's format, as the example runs it
+    got=$(printf "${input}" | "$@" 2>&1 | tr -d '\r' | sed -E 's/ +$//')
+    [[ "${got}" == "${want}" ]] ||
+      fail "${name} shows for ${input}:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
+  done < <(grep -E "^ *[$] printf '[^']*' [|] distance$" <<<"${text}")
+  ((found)) || fail "${name} shows no example"
 }
 
 # Ends the test: with the count where anything failed, else with SUMMARY.

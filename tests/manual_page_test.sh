@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The manual page renders without a warning, and man shows it with the program's version.
-# Usage: manual_page_test.sh BUILD_DIR VERSION
+# The manual page renders without a warning, man shows it with the program's version, and its
+# examples are what the program writes.
+# Usage: manual_page_test.sh BUILD_DIR VERSION PROGRAM [EMULATOR...] (the program's command)
 set -uo pipefail
 version=$2
 cd "$1" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 warnings=$(groff -man -ww -z distance.1 2>&1)
 if [[ -n "${warnings}" ]]; then
@@ -11,7 +13,8 @@ if [[ -n "${warnings}" ]]; then
   echo "${warnings}"
   exit 1
 fi
-shown=$(MANPAGER=cat MANWIDTH=80 man -l distance.1.gz 2>&1) || {
+# As plain ASCII, so that the examples read as they are typed.
+shown=$(LC_ALL=C MANPAGER=cat MANWIDTH=80 man -l distance.1.gz 2>&1) || {
   echo "man -l failed: ${shown}"
   exit 1
 }
@@ -23,4 +26,5 @@ for expected in "distance - distance between two points of the plane" "EXIT STAT
     exit 1
   fi
 done
-echo "the manual page renders cleanly"
+check_examples "the manual page" "${shown}" "${@:3}"
+finish "the manual page renders cleanly, and its examples hold"

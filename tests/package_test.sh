@@ -4,7 +4,7 @@
 # it carries the license and the mitigations of a hardened build, that its name and the .deb's
 # architecture are the program's, that Debian's own checker accepts the .deb, and that dpkg
 # installs and purges it cleanly; runs the README's lines that make, install and uninstall the
-# packages as a user would type them. Usage:
+# packages as a user would type them, and the examples of the READMEs that the packages carry. Usage:
 #   package_test.sh SOURCE_DIR BUILD_DIR OBJDUMP PACKAGE... [-- EMULATOR [EMULATOR ARGUMENT...]]
 set -uo pipefail
 
@@ -253,7 +253,8 @@ check_tarball_lines() {
 # unpacked root, or the tarball's folder) and its program under ROOT/PREFIX: the README without the
 # lines that build or test it, naming only what that user has. Every section that it points to is
 # in it, and every path that it names is in the package or on this system (~/.local standing for
-# the folder that the tarball was unpacked into, and other paths in ~ the user's own).
+# the folder that the tarball was unpacked into, and other paths in ~ the user's own); its
+# examples are what the program, given as its command, writes.
 check_users_readme() {
   local page=$1 root=$2 prefix=$3 heading headings path section
   [[ -f "${page}" ]] || { fail "no README"; return; }
@@ -278,6 +279,17 @@ check_users_readme() {
     esac
     [[ -e "${path}" ]] || fail "its README names ${path#"${root}"}, which neither the package nor this system has"
   done < <(awk 'BEGIN { RS = "`" } NR % 2 == 0 && /\// && !/[[:space:]$]/' "${page}")
+  check_examples "its README" "$(<"${page}")" "${@:4}"
+}
+
+# README.txt's example: what a file saved as UTF-8 that holds "café" gives, as the program, given
+# as its command, writes it.
+check_windows_readme_example() {
+  local readme=$1 line
+  printf 'caf\303\251\r\n' >"${work}/points.txt"
+  line=$("${@:2}" <"${work}/points.txt" 2>&1 >/dev/null | tr -d '\r' | grep '^error: ')
+  grep -qxF "    ${line}" <(tr -d '\r' <"${readme}") ||
+    fail "README.txt does not show what a file in UTF-8 gives: ${line}"
 }
 
 # Installed from the build folder into a prefix with a blank in it, as the README's line does,
@@ -376,6 +388,7 @@ for package in "${packages[@]}"; do
       for text in README.txt LICENSE.txt; do
         check_notepad_text "${top[0]}${text}"
       done
+      check_windows_readme_example "${top[0]}README.txt" "${emulator[@]}" "${exe}"
       # Written for a Windows user: nothing of other systems or of how the zip was made.
       if words=$(grep -oiwE 'linux|debian|apt|wine|cmake|ctest|test' "${top[0]}README.txt"); then
         fail "README.txt speaks of $(sort -u <<<"${words}" | tr '\n' ' ')"
@@ -403,10 +416,12 @@ for package in "${packages[@]}"; do
         findings=$(lintian --fail-on error,warning "${package}" 2>&1) ||
           fail "lintian rejects it: ${findings}"
         check_dpkg_install_and_purge "${package}"
-        check_users_readme "${root}/share/doc/distance/README.md" "${folder}" /usr
+        check_users_readme "${root}/share/doc/distance/README.md" "${folder}" /usr \
+          "${emulator[@]}" "${root}/bin/distance"
       else
         same_text "${root}/share/doc/distance/LICENSE" "${source_dir}/LICENSE"
-        check_users_readme "${root}/share/doc/distance/README.md" "${root}" ""
+        check_users_readme "${root}/share/doc/distance/README.md" "${root}" "" "${emulator[@]}" \
+          "${root}/bin/distance"
         check_tarball_lines "${package}"
         check_tarball_lines "${package}" "${root}/share/doc/distance/README.md"
       fi
