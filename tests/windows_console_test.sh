@@ -9,6 +9,8 @@ if ! command -v tmux >/dev/null; then
   echo "skipped: tmux is not installed, so nothing renders Wine's console"
   exit "${skipped}"
 fi
+# tmux and Wine take and draw the console's characters in UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 program=$(basename "$1")
 cd "$(dirname "$1")" || exit 1
 shift
@@ -155,6 +157,16 @@ screen  Enter a coordinate set|x: 0|y:
 type    abc
 screen  Enter a coordinate set|x: 0|y: abc|error: y of the first coordinate set is not a whole number: 'abc'|Press any key to continue*
 hold    2
+key     k
+status  1
+STEPS
+
+# A letter typed in the console reaches the program in the console's code page, 437 here as in
+# English Windows, where é is 0x82, as README.txt says.
+run_case "an accented letter typed" host <<'STEPS'
+screen  Enter a coordinate set|x:
+type    é
+screen  Enter a coordinate set|x: é|error: x of the first coordinate set is not a whole number: '\\x82'|Press any key to continue*
 key     k
 status  1
 STEPS
