@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -18,9 +19,9 @@ struct KeyRow {
   const char* name;
   const char* first;  // the key's bytes that arrive at once
   const char* rest;   // those that arrive a little later, as over a slow link
-  // Whether the pause learns that the key has ended only from the byte after it, which it then
-  // gives back.
-  bool gives_back = false;
+  // Whether the key is cut short: the pause learns that it has ended only from the byte after it,
+  // which it consumes with the key.
+  bool cut_short = false;
 };
 
 const KeyRow key_rows[] = {
@@ -40,6 +41,7 @@ const KeyRow key_rows[] = {
     {"Shift_F1_from_a_VTE_terminal_split", "\x1bO1;", "2P"},
     {"Alt_with_an_arrow_key_from_rxvt", "\x1b\x1b[A", ""},
     {"Alt_with_Page_Up_from_rxvt_split", "\x1b\x1b", "[5~"},
+    {"Shift_Home_from_rxvt", "\x1b[7$", ""},
     // Neither holds output, as they would with Enter.
     {"Ctrl_S", "\x13", ""},
     {"Ctrl_Q", "\x11", ""},
@@ -47,55 +49,69 @@ const KeyRow key_rows[] = {
 
 class KeyPress : public testing::TestWithParam<KeyRow> {};
 
-// What is typed after the key is left in order; where the kernel refuses to take a byte back,
-// only that byte is lost.
+// What is typed after the key is left in order; after a key cut short, but for its first byte.
 TEST_P(KeyPress, IsConsumedWholeAndWhatFollowsIsLeft) {
   const KeyRow& row = GetParam();
-  if (row.gives_back && gives_back_a_zero()) {
-    GTEST_SKIP() << no_give_back;
-  }
-  for (const bool refused : {false, true}) {
-    if (refused && !row.gives_back) {
-      continue;
-    }
-    SCOPED_TRACE(refused ? "TIOCSTI refused" : "TIOCSTI allowed");
-    ProgramInTerminal run({.no_byte_given_back = refused});
-    run.reach_the_pause();
-    run.type(row.first);
-    usleep(30'000);
-    run.type(std::string(row.rest) + "ls\r");
-    const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    run.expect_modes_as_before();
-    EXPECT_EQ(run.input_left(), refused ? "s\n" : "ls\n");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, KeyPress, testing::ValuesIn(key_rows), RowName{});
-
-// A paste holds more than the terminal can take back behind a given-back byte.
-TEST(Terminal, APasteAfterAByteToGiveBackStaysInOrder) {
-  std::string paste;
-  for (int line = 0; paste.size() < 8000; ++line) {
-    paste += "line " + std::to_string(line) + " of a paste\n";
-  }
-  if (gives_back_a_zero()) {
-    GTEST_SKIP() << no_give_back;
-  }
   ProgramInTerminal run;
   run.reach_the_pause();
-  // é in ISO 8859-1 is a UTF-8 lead byte, so the pause reads the paste's first byte too.
-  run.type("\xe9" + paste);
+  run.type(row.first);
+  usleep(30'000);
+  run.type(std::string(row.rest) + "ls\r");
   const int status = run.wait_for_end();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   run.expect_modes_as_before();
-  const std::string left = run.input_left();
-  if (left != paste) {
-    EXPECT_EQ(left, paste.substr(1)) << "more than the given-back byte lost, or reordered";
+  EXPECT_EQ(run.input_left(), row.cut_short ? "s\n" : "ls\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPress, testing::ValuesIn(key_rows), RowName{});
+
+// A paste right after a key cut short, in two bursts some milliseconds apart, as a link that
+// splits it brings it: the pause consumes the paste's first byte with the key, and the rest
+// reaches the next reader as it was, on every run, wherever the gap falls.
+struct BurstRow {
+  const char* name;
+  int gap_ms;
+};
+
+class PasteInTwoBursts : public testing::TestWithParam<BurstRow> {};
+
+TEST_P(PasteInTwoBursts, LosesOnlyTheByteAfterAKeyCutShort) {
+  constexpr int runs = 10;
+  std::string first_burst;
+  while (first_burst.size() < 900) {
+    first_burst += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  }
+  const std::string second_burst = "\n" + std::string(900, 'z') + "\n";
+  const std::string paste = first_burst + second_burst;
+  for (int attempt = 1; attempt <= runs; ++attempt) {
+    SCOPED_TRACE("run " + std::to_string(attempt));
+    ProgramInTerminal run;
+    run.reach_the_pause();
+    // é in ISO 8859-1 is a UTF-8 lead byte, so the pause reads the paste's first byte too.
+    run.type("\xe9" + first_burst);
+    usleep(static_cast<useconds_t>(GetParam().gap_ms) * 1'000);
+    run.type(second_burst);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run.expect_modes_as_before();
+    const std::string left = run.input_left();
+    const std::string want = paste.substr(1);
+    const auto differ = std::mismatch(left.begin(), left.end(), want.begin(), want.end());
+    ASSERT_TRUE(left == want) << "the next reader got " << left.size()
+                              << " bytes, where the paste less its first byte is " << want.size()
+                              << "; they part at byte " << differ.first - left.begin();
   }
 }
+
+const BurstRow burst_rows[] = {
+    {"at_once", 0},      {"1_ms_apart", 1},   {"2_ms_apart", 2},
+    {"5_ms_apart", 5},   {"9_ms_apart", 9},   {"10_ms_apart", 10},
+    {"11_ms_apart", 11}, {"15_ms_apart", 15}, {"20_ms_apart", 20},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, PasteInTwoBursts, testing::ValuesIn(burst_rows), RowName{});
 
 // Keys that end by patience alone, with nothing typed after them: the pause must end without
 // waiting for, or taking, a next key.

@@ -71,16 +71,13 @@ TEST(Terminal, APauseOnPipedInputAfterABadValueWaitsForItsCharacter) {
 }
 
 TEST(Terminal, OutputToAFileStillPausesForOneKeyAndKeepsWhatWasTypedAfterIt) {
-  if (gives_back_a_zero()) {
-    GTEST_SKIP() << no_give_back;
-  }
   ProgramInTerminal run({.output = Output::file});
   run.type("0 0 3 4\r");
   run.wait_until_single_key_mode();
   EXPECT_EQ(run.shown_since(), "0 0 3 4\r\n") << "only the typed line's echo is on the screen";
   run.type("\xc3");
   usleep(30'000);
-  run.type("ls\r");
+  run.type("\xa9ls\r");
   const int status = run.wait_for_end();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

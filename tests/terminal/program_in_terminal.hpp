@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -28,15 +27,6 @@ inline bool started_through_emulator() {
 constexpr std::string_view pause_text = "Press any key to continue . . . ";
 // What a stop that ends in the foreground shows again.
 constexpr std::string_view pause_text_again = "\r\nPress any key to continue . . . ";
-
-// qemu-user for s390x takes TIOCSTI's argument as a pointer to int, where the kernel reads a
-// char: a zero arrives in place of the byte given back, so tests of a given-back byte skip there.
-inline bool gives_back_a_zero() {
-  const char* const emulator = std::getenv("DISTANCE_TEST_UNDER_QEMU");
-  return emulator != nullptr && std::string_view(emulator).find("s390x") != std::string_view::npos;
-}
-
-constexpr std::string_view no_give_back = "qemu-user for s390x cannot give a byte back";
 
 // A spinning program takes about all of the time that it runs.
 constexpr double most_a_waiting_program_takes = 0.5;

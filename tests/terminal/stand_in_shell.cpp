@@ -4,9 +4,7 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,11 +20,6 @@ namespace {
   if (handover.leads_its_session) {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
-  }
-  if (handover.no_byte_given_back) {
-    setsid();
-    // Dropped from the bounding set, it is gone from the program that is started next.
-    prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);
   }
   setpgid(0, 0);
   // Before the program starts, so that it begins in the foreground.
@@ -98,7 +91,7 @@ namespace {
     run_program(program_command, handover, ends);
   }
   // A job of its own session leads its own process group already.
-  if (!handover.no_byte_given_back && !handover.leads_its_session) {
+  if (!handover.leads_its_session) {
     setpgid(job, job);
     tcsetpgrp(terminal, job);
   }

@@ -21,9 +21,6 @@ struct Handover {
   bool non_blocking = false;  // standard input left non-blocking
   int ignored_signal = 0;     // a signal left ignored, or 0
   int blocked_signal = 0;     // a signal left blocked, or 0
-  // The program in a session of its own, where the terminal is not its controlling terminal,
-  // and without CAP_SYS_ADMIN: the kernel refuses it TIOCSTI.
-  bool no_byte_given_back = false;
   Output output = Output::terminal;
   bool piped_input = false;        // standard input a pipe that the test writes and holds open
   bool no_descriptors = false;     // RLIMIT_NOFILE 0, under which poll refuses to wait

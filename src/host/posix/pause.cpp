@@ -11,10 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-#include <optional>
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 // A POSIX host has no pause command, so it is carried out here, without a shell.
@@ -44,50 +42,9 @@ bool next_byte_in_time(std::uint8_t& byte) {
   return polled > 0 && read_byte(byte);
 }
 
-// How many bytes the terminal holds for the next reader; nothing where it cannot tell.
-std::optional<std::size_t> bytes_waiting() {
-  int queued = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(queued);
-}
-
-// What a person types ahead within a key's patience, far less than a terminal's input queue.
-constexpr std::size_t typed_ahead_limit = 1024;
-
-// A paste arrives in bursts; one that has not grown for this long has all arrived.
-constexpr int settle_ms = 10;
-
-// Gives back to the terminal's input a byte that was read past the key. The terminal puts it at
-// the end, behind whatever was typed after it, so that is read and given back again behind it.
-// That is safe only for what was typed ahead: a paste can hold more than the terminal takes back,
-// with more of it held back by the terminal, so a queue that is large or still growing is left as
-// it is and only the byte is dropped. Where the kernel refuses, the byte is lost the same way.
-void give_back(char first) {
-  const auto queued = bytes_waiting();
-  poll(nullptr, 0, settle_ms);
-  if (!queued || bytes_waiting() != queued || *queued > typed_ahead_limit) {
-    return;
-  }
-  if (ioctl(STDIN_FILENO, TIOCSTI, &first) != 0) {
-    return;
-  }
-  std::array<char, typed_ahead_limit> after{};
-  std::error_code error;
-  for (std::size_t left = *queued; left > 0;) {
-    const std::size_t got = read_standard_input(after.data(), left, error);
-    if (got == 0) {
-      return;
-    }
-    for (std::size_t i = 0; i < got; ++i) {
-      ioctl(STDIN_FILENO, TIOCSTI, &after.at(i));
-    }
-    left -= got;
-  }
-}
-
-// One key press, consumed whole; whatever was typed after it is left for the next reader.
+// One key press, consumed whole; whatever was typed after it is left for the next reader. A byte
+// read past a key that it cannot continue is consumed with it: handed back to the terminal, it
+// would land behind whatever arrived meanwhile.
 void read_one_key() {
   std::array<std::uint8_t, longest_key> key{};
   std::size_t length = 0;
@@ -100,7 +57,6 @@ void read_one_key() {
   while (step == KeyStep::goes_on && length < key.size() && next_byte_in_time(byte)) {
     step = next_byte_of_key({key.data(), length}, byte);
     if (step == KeyStep::next_key) {
-      give_back(static_cast<char>(byte));
       return;
     }
     key.at(length++) = byte;
