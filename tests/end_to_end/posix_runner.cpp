@@ -65,33 +65,16 @@ struct TestEnds {
 constexpr std::uint32_t first_argument_low_word =
     offsetof(seccomp_data, args) + (std::endian::native == std::endian::big ? 4 : 0);
 
-// No file system here has a write that takes nothing and tells no error, so the kernel is made to
-// answer so: a write to standard output returns 0 without being carried out.
-void answer_writes_to_output_with_zero() {
+// Makes the kernel answer one system call on standard output with the given error number, without
+// carrying it out: no file system here fails a close, or has a write take nothing and tell no
+// error, on demand.
+void answer_on_output(long system_call, std::uint32_t error) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(system_call), 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_argument_low_word),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-    _exit(126);
-  }
-}
-
-// No file system here fails a close on demand, so the kernel is made to: closing standard output
-// fails with an input/output error, and the descriptor stays open.
-void fail_closing_output() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_argument_low_word),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -194,9 +177,9 @@ void arrange_output(const RunFiles& files, Output output_kind, const TestEnds& e
       break;
   }
   if (output_kind == Output::takes_nothing) {
-    answer_writes_to_output_with_zero();
+    answer_on_output(__NR_write, 0);
   } else if (output_kind == Output::close_fails) {
-    fail_closing_output();
+    answer_on_output(__NR_close, EIO);
   }
 }
 
