@@ -45,9 +45,14 @@ namespace {
     case Output::pipe:
       dup2(ends.output_pipe, STDOUT_FILENO);
       break;
-    case Output::full_device:
-      dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    case Output::full_device: {
+      const int full_device = open("/dev/full", O_WRONLY);
+      if (full_device < 0) {
+        _exit(126);
+      }
+      dup2(full_device, STDOUT_FILENO);
       break;
+    }
     case Output::closed:
       close(STDOUT_FILENO);
       break;
