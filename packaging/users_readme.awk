@@ -1,12 +1,13 @@
-# The README for someone who installed a package: the page without the sections that build and
-# test it, with the package's own part (the file install_part) in place of the Install section,
-# and without a sentence that points into the source tree.
-BEGIN { after_blank = 1 }
+# The README for someone who installed a package: the page without the sections that build, test
+# or port it, with the package's own part (the file install_part) in place of the Install
+# section, and without a sentence that points into the source tree.
+# A sentence that points into the source tree names one of these.
+BEGIN { after_blank = 1; tree = "CONTRIBUTING\\.md|man/distance\\.1\\.in|Quick start|test line" }
 function flush(    text, count, pieces, i, kept, line, word, words, n) {
   if (paragraph == "") return
   text = paragraph
   paragraph = ""
-  if (text !~ /CONTRIBUTING\.md|Quick start|test line/) {
+  if (text !~ tree) {
     printf "%s", text
     return
   }
@@ -17,10 +18,11 @@ function flush(    text, count, pieces, i, kept, line, word, words, n) {
   kept = ""
   for (i = 1; i <= count; i++) {
     if (i < count) pieces[i] = pieces[i] "."
-    if (pieces[i] ~ /CONTRIBUTING\.md|Quick start|test line/) continue
+    if (pieces[i] ~ tree) continue
     kept = kept == "" ? pieces[i] : kept " " pieces[i]
   }
-  if (kept == "") return
+  # Nor the blank line after a paragraph that is gone.
+  if (kept == "") { dropped = 1; return }
   if (kept !~ /[.:;]$/) kept = kept "."
   n = split(kept, words, / +/)
   line = ""
@@ -37,8 +39,8 @@ function flush(    text, count, pieces, i, kept, line, word, words, n) {
 }
 /^## / {
   flush()
-  skip = $0 == "## Quick start" || $0 == "## The set-up's finer cases" ||
-    $0 == "## Building it on other systems" || $0 == "## Working on it"
+  skip = $0 == "## Quick start" || $0 == "## Platforms" || $0 == "## Other systems" ||
+    $0 == "## Working on it"
   if ($0 == "## Install") {
     while ((getline part < install_part) > 0) print part
     print ""
@@ -48,7 +50,7 @@ function flush(    text, count, pieces, i, kept, line, word, words, n) {
 skip { next }
 /^```/ { flush(); fenced = !fenced; print; next }
 fenced { print; next }
-/^$/ { flush(); print; in_paragraph = 0; after_blank = 1; next }
+/^$/ { flush(); if (!dropped) print; dropped = 0; in_paragraph = 0; after_blank = 1; next }
 # A paragraph's lines are held until its end, so that a sentence can be taken out of it.
 in_paragraph || after_blank && !/^(- |\||#| )/ {
   in_paragraph = 1

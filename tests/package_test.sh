@@ -258,12 +258,17 @@ check_tarball_lines() {
 check_users_readme() {
   local page=$1 root=$2 prefix=$3 heading headings path section
   [[ -f "${page}" ]] || { fail "no README"; return; }
-  for heading in "# distance" "## Install" "## Input, errors and exit status" "## The pause" \
-    "## Platforms"; do
+  for heading in "# distance" "## Install" "## Use" "### Input" "### Errors" "### Exit status" \
+    "### The pause"; do
     grep -qxF "${heading}" "${page}" || fail "its README has no \"${heading}\""
   done
-  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest|build/|CONTRIBUTING|Quick start|test line' "${page}"; then
+  if grep -nE 'scripts/|cmake --(workflow|install)|ctest|install_manifest|build/|CONTRIBUTING|man/distance\.1\.in|Quick start|test line' "${page}"; then
     fail "its README tells how to build or test, or points into the sources"
+  fi
+  # Written for a Linux user: nothing of the Windows program, of how it is tested or of the other
+  # architectures' packages.
+  if words=$(grep -oiwE 'windows|wine|exe|comspec|qemu|ci|mips64el|s390x' "${page}"); then
+    fail "its README speaks of $(sort -u <<<"${words}" | tr '\n' ' ')"
   fi
   headings=$(sed -n 's/^#* //p' "${page}")
   while read -r section; do
@@ -342,6 +347,8 @@ check_release_line() {
     fail "the README's line that makes the packages is not the release workflow: ${line}"
     return
   }
+  [[ "$(readme_block "Make it with the same line")" == "${line}" ]] ||
+    fail "the README's line that makes the tarball is not the one that makes the .deb"
   mkdir -p "${copy}" "${tools}"
   tar -C "${source_dir}" --exclude=./build --exclude=./.git -cf - . | tar -C "${copy}" -xf -
   for tool in wine wine64 wineboot i686-w64-mingw32-g++ i686-w64-mingw32-gcc clang clang++ \
