@@ -5,7 +5,7 @@
 set -uo pipefail
 test=$1/debian/tests/dialogue
 shift
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 program_on_path "$@"
 
 out=$(bash "${test}" 2>&1)

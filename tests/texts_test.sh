@@ -7,7 +7,7 @@
 set -uo pipefail
 source_dir=$1
 shift
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 program_on_path "$@"
 
 # Words that each text of the program holds, by which a copy is found: where a text changes, its
@@ -23,7 +23,7 @@ for input in 'abc' '99999999999' ' \n' '0 0 3 4'; do
   # shellcheck disable=SC2059 # the input is printf's format, as the pages write it
   printf "${input}" | distance 2>&1
   echo
-  # shellcheck disable=SC2059
+  # shellcheck disable=SC2059,SC2069 # standard error alone, which the pipe takes
   printf "${input}" | distance 2>&1 >/dev/null
 done >"${written}"
 distance </ >>"${written}" 2>&1
