@@ -297,11 +297,16 @@ check_windows_readme_example() {
     fail "README.txt does not show what a file in UTF-8 gives: ${line}"
 }
 
-# Installed from the build folder into a prefix with a blank in it, as the README's line does,
-# and taken away again by the README's lines that read the install manifest: nothing is left
-# under the prefix.
+# Installed from the build folder into a prefix with a blank in it by the README's line, and
+# taken away again by the README's lines that read the install manifest: nothing is left under
+# the prefix.
 check_source_install_and_uninstall() {
   local prefix="${work}/my programs" left lines
+  lines=$(readme_block "Install it into any prefix")
+  [[ "${lines}" == "cmake --install build --prefix ~/.local" ]] || {
+    fail "the README's line that installs from source is not cmake --install: ${lines}"
+    return
+  }
   cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null || { fail "cmake --install fails"; return; }
   check_run "${prefix}/bin/distance"
   [[ -f "${prefix}/share/man/man1/distance.1.gz" ]] || fail "no manual page installed"
