@@ -363,7 +363,8 @@ std::optional<std::string> cannot_run(const Case& c) {
     return "the Windows runtime's descriptors have no non-blocking mode";
   }
   if (c.output_kind == Output::close_fails) {
-    return "Wine gives no filter of system calls, with which a close could be made to fail";
+    return "Wine gives no filter of system calls, with which a close could be made to fail; "
+           "windows_host/ fails the C runtime's close instead";
   }
   if (c.input_kind == Input::first_byte_alone || c.input_kind == Input::pipe ||
       c.input_kind == Input::pipe_left_open || c.output_kind == Output::pipe ||
