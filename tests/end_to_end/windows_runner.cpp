@@ -211,8 +211,9 @@ bool pause_began(const RunFiles& files, const Case& c, intptr_t child) {
   return false;
 }
 
-// The test starts the program itself, on a pipe that holds the row's input: closed after it, or
-// left open until the pause has begun, then given one key, which the pause takes.
+// The test starts the program itself, on a pipe that holds the row's input, written whole before
+// it starts (a row's input fits the pipe): closed after it, or left open until the pause has
+// begun, then given one key, which the pause takes.
 int run_with_input_pipe(const RunFiles& files, const Case& c, const std::string& command,
                         int error_output) {
   int ends[2];

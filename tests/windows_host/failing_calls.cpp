@@ -1,7 +1,8 @@
 // Linked into a build of the program whose C runtime calls on standard input and output fail as
 // the environment's DISTANCE_FAILING_CALL asks, since no stream that Wine sets up fails them so:
-// "read", "write" or "close", then the errno and the _doserrno that the failed call leaves, or
-// "write nothing" for writes that take no byte and tell no error. The linker hands this file the
+// "read", "write" or "close", then the errno and the _doserrno that the failed call leaves (0
+// where it fails in the runtime alone, which leaves _doserrno as it was), or "write nothing" for
+// writes that take no byte and tell no error. The linker hands this file the
 // import table's entries of the three (--wrap), so that every call of the host comes here.
 
 #include <cerrno>
