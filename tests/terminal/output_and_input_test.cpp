@@ -170,15 +170,27 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
 }
 
 // Ctrl-D after letters ends what was typed without a line end: the error comes at once, from what
-// the terminal gave, without a wait for another line.
+// the terminal gave, without a wait for another line; that value ended there, so nothing went on.
+// The error line begins a line of its own, where the cursor stands after what was typed.
 TEST(Terminal, AnEndTypedAfterABadValueGivesTheErrorAtOnce) {
-  ProgramInTerminal run;
-  run.expect_shown("x: ");
-  run.type("abc\x04");
-  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc");
-  run.expect_shown(pause_text);
-  run.wait_until_single_key_mode();
-  run.end_the_pause_with_one_key(1);
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"abc\x04", "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"},
+      {"5 abc\x04",
+       "5 abcy: error: y of the first coordinate set is not a whole number: 'abc'\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ProgramInTerminal run;
+    run.expect_shown("x: ");
+    run.type(c.typed);
+    run.expect_shown(c.shown + std::string(pause_text));
+    run.wait_until_single_key_mode();
+    run.end_the_pause_with_one_key(1);
+  }
 }
 
 // Ctrl-S holds the terminal's output, so that a non-blocking write says "try again" until
