@@ -148,6 +148,20 @@ TEST(Terminal, OutputThatGoesAtThePauseEndsTheRunAtOnce) {
   run.expect_modes_as_before();
 }
 
+// The pause puts the signal mask back as it found it: the key's line end, written to a pipe whose
+// reader has gone, ends the program by SIGPIPE, as any write there does.
+TEST(Terminal, OutputThatGoesDuringThePauseEndsTheRunBySigpipe) {
+  ProgramInTerminal run({.output = Output::pipe});
+  run.type("0 0 3 4\r");
+  run.leave_the_output_after(pause_text);
+  run.wait_until_single_key_mode();
+  run.type("k");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  run.expect_modes_as_before();
+}
+
 // Under RLIMIT_NOFILE 0 poll refuses to wait: a read that must wait fails, and says why.
 TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
   if (started_through_emulator()) {

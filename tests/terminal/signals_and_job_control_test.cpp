@@ -93,6 +93,8 @@ const UnchangedRow unchanged_rows[] = {
     {"a_signal_the_caller_left_ignored", {.ignored_signal = SIGUSR1}, {SIGUSR1}},
     {"a_signal_the_caller_left_blocked", {.blocked_signal = SIGUSR1}, {SIGUSR1}},
     {"a_terminal_found_with_min_0", {.terminal_min_zero = true}, {}},
+    // No job control there: its modes are the program's to set.
+    {"a_terminal_that_it_does_not_control", {.controls_no_terminal = true}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_rows), RowName{});
