@@ -12,8 +12,7 @@
 // failure is, and so is the end that the text itself marks.
 class TextInput : public std::streambuf {
  public:
-  explicit TextInput(TextDecoder::ControlZ control_z = TextDecoder::ControlZ::character)
-      : decoder_(control_z) {}
+  explicit TextInput(TextDecoder::ControlZ control_z) : decoder_(control_z) {}
 
   [[nodiscard]] std::error_code error() const { return error_; }
 
