@@ -189,19 +189,21 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
 TEST(Terminal, AnEndTypedAfterABadValueGivesTheErrorAtOnce) {
   struct Case {
     const char* typed;
-    const char* shown;
+    const char* shown_after_it;
   };
   const Case cases[] = {
-      {"abc\x04", "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"},
-      {"5 abc\x04",
-       "5 abcy: error: y of the first coordinate set is not a whole number: 'abc'\r\n"},
+      {"abc", "\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"},
+      // There the cursor stands after the prompt that the program wrote beside it.
+      {"5 abc",
+       "y: "
+       "error: y of the first coordinate set is not a whole number: 'abc'\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     ProgramInTerminal run;
     run.expect_shown("x: ");
-    run.type(c.typed);
-    run.expect_shown(c.shown + std::string(pause_text));
+    run.type(c.typed + std::string("\x04"));
+    run.expect_shown(c.typed + std::string(c.shown_after_it) + std::string(pause_text));
     run.wait_until_single_key_mode();
     run.end_the_pause_with_one_key(1);
   }
