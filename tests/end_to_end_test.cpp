@@ -65,6 +65,14 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 constexpr int status_output_lost = 2;
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string repeats;
+  for (std::size_t i = 0; i < times; ++i) {
+    repeats.append(text);
+  }
+  return repeats;
+}
+
 std::vector<Case> rows() {
   const std::string first_x = std::string(set_prompt) + "x: ";
   const std::string first_y = first_x + "y: ";
@@ -198,6 +206,14 @@ std::vector<Case> rows() {
        error_line("x of the first coordinate set is not a whole number: "
                   "'Entfernungsmesser-f\\xc3\\xbc'..."),
        1},
+      // Twenty characters of four bytes each: the widest that a quote can be.
+      {"widest_quote", repeated("\xf0\x9f\x98\x80", 20) + "\n", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: '" +
+                  repeated("\\xf0\\x9f\\x98\\x80", 20) + "'"),
+       1},
+      // A byte of ISO 8859-1 that begins a character in UTF-8, at the end of the value.
+      {"latin1_byte_at_the_end_of_a_line", "caf\xe9\n", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'caf\\xe9'"), 1},
       {"far_below_the_range", "0 0 0 -99999999999999999999\n", "", second_y,
        error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647): "
                   "'-9999999999999999999'..."),
