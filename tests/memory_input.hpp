@@ -13,6 +13,7 @@ class MemoryInput final : public TextInput {
   MemoryInput(std::string_view bytes, std::size_t most_per_read,
               TextDecoder::ControlZ control_z = TextDecoder::ControlZ::character)
       : TextInput(control_z), bytes_(bytes), most_per_read_(most_per_read) {}
+  [[nodiscard]] std::size_t unread() const { return bytes_.size(); }
 
  protected:
   std::size_t read_bytes(char* data, std::size_t size, std::error_code& /*error*/) override {

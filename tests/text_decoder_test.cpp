@@ -102,4 +102,23 @@ TEST(TextInput, EndsUtf16TextAtControlZWhereTheHostDoes) {
   }
 }
 
+// Once U+001A has ended the text, nothing more is read: a pipe that its writer leaves open after it
+// is waited for neither by the dialogue nor by the program's own pause, which reads on from here.
+TEST(TextInput, ReadsNoFurtherOnceControlZHasEndedUtf16Text) {
+  const std::string after = "4\0\n\0"s;
+  const std::string bytes = "\xff\xfe"s + "3\0\x1a\0"s + after;
+  // Reads that end where U+001A does.
+  for (const std::size_t chunk : {1U, 2U, 3U, 6U}) {
+    SCOPED_TRACE(std::to_string(chunk) + " byte(s) a read");
+    MemoryInput input(bytes, chunk, TextDecoder::ControlZ::ends_input);
+    std::istream in(&input);
+    EXPECT_EQ(in.get(), '3');
+    EXPECT_EQ(input.in_avail(), -1);
+    EXPECT_EQ(in.get(), std::istream::traits_type::eof());
+    in.clear();
+    EXPECT_EQ(in.get(), std::istream::traits_type::eof());
+    EXPECT_EQ(input.unread(), after.size());
+  }
+}
+
 }  // namespace

@@ -53,6 +53,9 @@ launch() {
   # Wine looks for a runtime folder of the user's own, as a desktop session gives one, and says so
   # in the console where there is none.
   printf 'export XDG_RUNTIME_DIR=%q\n' "${work}/runtime" >"${work}/run"
+  # Wine leaves the terminal's signals on, so its suspend character would take Ctrl-Z: without it,
+  # Ctrl-Z reaches the console as a key, as Windows' console takes it.
+  echo "stty susp undef" >>"${work}/run"
   printf '%q ' "${command[@]}" >>"${work}/run"
   if [[ "$1" == *reader-leaves ]]; then
     # The first prompt is 27 bytes with its CR LF.
@@ -71,6 +74,7 @@ launch() {
 #   hold SECONDS   it is still running that much later, with no key pressed
 #   type TEXT      TEXT, then Enter
 #   key K          one key, no Enter
+#   control K      K with Ctrl held, no Enter
 #   status N       the program ends with status N within patience
 step() {
   local verb=$1 argument=$2 tenths
@@ -99,6 +103,7 @@ step() {
       ;;
     type) tmux -L "${server}" send-keys -t 0 -l "${argument}" \; send-keys -t 0 Enter ;;
     key) tmux -L "${server}" send-keys -t 0 -l "${argument}" ;;
+    control) tmux -L "${server}" send-keys -t 0 "C-${argument}" ;;
     status)
       for ((tenths = 0; tenths < patience_tenths; ++tenths)); do
         running || break
@@ -157,6 +162,33 @@ screen  Enter a coordinate set|x: 0|y:
 type    abc
 screen  Enter a coordinate set|x: 0|y: abc|error: y of the first coordinate set is not a whole number: 'abc'|Press any key to continue*
 hold    2
+key     k
+status  1
+STEPS
+
+# A console read in line mode ends at Enter, and the runtime's text mode takes the line as far as
+# its Ctrl-Z: the value ended there, so nothing went on. Enter has put the cursor on a line of its
+# own.
+run_case "letters ended by Ctrl-Z" host <<'STEPS'
+screen  Enter a coordinate set|x:
+key     abc
+control z
+screen  Enter a coordinate set|x: abc^Z
+waiting
+type
+screen  Enter a coordinate set|x: abc^Z|error: x of the first coordinate set is not a whole number: 'abc'|Press any key to continue*
+key     k
+status  1
+STEPS
+
+# The prompt beside the error line is escaped, as a glob allows, so that the texts' test reads the
+# two apart.
+run_case "a number, then letters ended by Ctrl-Z" host <<'STEPS'
+screen  Enter a coordinate set|x:
+key     5 abc
+control z
+type
+screen  Enter a coordinate set|x: 5 abc^Z|y:\ error: y of the first coordinate set is not a whole number: 'abc'|Press any key to continue*
 key     k
 status  1
 STEPS

@@ -25,6 +25,11 @@ unsigned int chunk(std::size_t size) {
   return static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
 }
 
+HANDLE input_handle() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
+  return reinterpret_cast<HANDLE>(_get_osfhandle(standard_input));
+}
+
 // The system's own code where the runtime has one, so that the system's message table names the
 // cause; the runtime's errno where the failure was the runtime's alone.
 std::error_code last_error(int runtime_error) {
@@ -86,8 +91,7 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 
 // A console tells no such thing, but it gives whole lines, so the rest of the line is in hand.
 bool standard_input_ready() {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer
-  auto* const input = reinterpret_cast<HANDLE>(_get_osfhandle(standard_input));
+  auto* const input = input_handle();
   DWORD bytes_in_pipe = 0;
   switch (GetFileType(input)) {
     case FILE_TYPE_DISK:
@@ -101,11 +105,14 @@ bool standard_input_ready() {
   }
 }
 
-// Not told here: the runtime's text mode reads a console's Ctrl-Z as the end of the input.
+// A console in line mode gives a read once Enter ends the line, and text mode takes that line as
+// far as a Ctrl-Z in it.
 bool standard_input_gives_typed_lines() {
-  return false;
+  DWORD mode = 0;
+  return GetConsoleMode(input_handle(), &mode) != 0 && (mode & ENABLE_LINE_INPUT) != 0;
 }
 
+// Only Enter ends a console's line, and it takes the cursor to the next.
 bool error_cursor_beside_typed_text() {
   return false;
 }
