@@ -18,6 +18,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
                           "${CPACK_DISTANCE_OBJDUMP} -T (status ${objdump_status})")
     endif()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
+  elseif(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+    # CPack notes the empty dependency as if something were missing.
+    message(STATUS "The program is linked statically, so its .deb depends on no package: "
+                   "CPack's note below that it will have no dependencies is as it should be")
   endif()
 else()
   set(CPACK_COMPONENTS_ALL archive)

@@ -14,6 +14,10 @@ std::error_code output_error() {
   return {};
 }
 
+bool error_output_beside_typed_text() {
+  return false;
+}
+
 std::error_code close_standard_output() {
   return {};
 }

@@ -40,9 +40,18 @@ check_examples() {
     # shellcheck disable=SC2059 # the example's input is printf's format, as the example runs it
     got=$(printf "${input}" | "$@" 2>&1 | tr -d '\r' | sed -E 's/ +$//')
     [[ "${got}" == "${want}" ]] ||
-      fail "${name} shows for ${input}:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
+      fail "${name}:$(grep -n -m 1 -x -F -- "${command}" <<<"${text}" | cut -d: -f1): shows for" \
+        "${input}:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
   done < <(grep -E "^ *[$] printf '[^']*' [|] distance$" <<<"${text}")
   ((found)) || fail "${name} shows no example"
+}
+
+# program_on_path COMMAND...: `distance` runs COMMAND, for the lines that a page shows.
+program_on_path() {
+  mkdir -p "${work}/bin"
+  printf '#!/bin/sh\nexec%s "$@"\n' "$(printf ' %q' "$@")" >"${work}/bin/distance"
+  chmod +x "${work}/bin/distance"
+  PATH=${work}/bin:${PATH}
 }
 
 # Ends the test: with the count where anything failed, else with SUMMARY.

@@ -231,11 +231,15 @@ TEST(FoundText, ShowsPrintableAsciiAsItIsAndEscapesTheRest) {
   }
 }
 
-// A terminal that has given one read's bytes and can tell no more: the user may be typing. Its
-// reads after the first would wait.
-class Terminal final : public TextInput {
+// Input that has given one read's bytes and can tell no more: a pipe whose writer may write on,
+// or a terminal whose user ended each read, with Enter or Ctrl-D. Its reads after the first would
+// wait.
+class SlowInput final : public TextInput {
  public:
-  explicit Terminal(std::vector<std::string> reads) : reads_(std::move(reads)) {}
+  SlowInput(std::vector<std::string> reads, bool typed_lines)
+      : TextInput(TextDecoder::ControlZ::character),
+        reads_(std::move(reads)),
+        typed_lines_(typed_lines) {}
   [[nodiscard]] std::size_t waits() const { return waits_; }
 
  protected:
@@ -249,32 +253,39 @@ class Terminal final : public TextInput {
     return reads_[next_++].copy(data, size);
   }
 
+  bool reads_are_whole() override { return typed_lines_; }
+
  private:
   std::vector<std::string> reads_;
+  bool typed_lines_;
   std::size_t next_ = 0;
   std::size_t waits_ = 0;
 };
 
 TEST(ReadCoordinate, QuotesOnlyWhatTheInputHasAlreadyGiven) {
-  // "1.5" then Enter: y fails on what is left of the line; "ab" then Ctrl-D: no line end comes.
+  // "1.5" then Enter: y fails on what is left of the line.
   const struct {
     const char* name;
     std::vector<std::string> reads;
+    bool typed_lines;
     Found want;
   } cases[] = {
-      {"the rest of the line", {"1.5kg\n", "7\n"}, {".5kg"}},
-      {"a line that the user has not ended", {"1.5k", "g\n"}, {".5k", true}},
-      {"a character not yet whole", {"1.5k\xc3", "\xa9\n"}, {".5k", true}},
+      {"the rest of the line", {"1.5kg\n", "7\n"}, true, {".5kg"}},
+      {"a pipe whose writer has not ended the line", {"1.5k", "g\n"}, false, {".5k", true}},
+      {"a character not yet whole", {"1.5k\xc3", "\xa9\n"}, false, {".5k", true}},
+      // Ctrl-D ended it: nothing went on.
+      {"a line ended by Ctrl-D", {"1.5k", "g\n"}, true, {".5k"}},
+      {"a character cut off by Ctrl-D", {"1.5k\xc3", "\xa9\n"}, true, {".5k\\xc3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Terminal terminal(c.reads);
-    std::istream in(&terminal);
+    SlowInput input(c.reads, c.typed_lines);
+    std::istream in(&input);
     Coordinate x = untouched;
     Coordinate y = untouched;
     EXPECT_EQ(read_coordinate(in, x), std::nullopt);
     EXPECT_EQ(result_of(read_coordinate(in, y)), wanted(ReadFailure::not_a_whole_number, c.want));
-    EXPECT_EQ(terminal.waits(), 0U);
+    EXPECT_EQ(input.waits(), 0U);
   }
 }
 

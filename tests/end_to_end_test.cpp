@@ -65,6 +65,14 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 constexpr int status_output_lost = 2;
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string repeats;
+  for (std::size_t i = 0; i < times; ++i) {
+    repeats.append(text);
+  }
+  return repeats;
+}
+
 std::vector<Case> rows() {
   const std::string first_x = std::string(set_prompt) + "x: ";
   const std::string first_y = first_x + "y: ";
@@ -134,12 +142,38 @@ std::vector<Case> rows() {
       {"utf16_mark_split_across_two_reads", utf16(u"0 0\r\n3 \u011a\r\n", false), "", second_y,
        error_line("y of the second coordinate set is not a whole number: '\\xc4\\x9a'"), 1,
        Input::first_byte_alone},
+      // And big-endian, whose FE half comes alone.
+      {"utf16_big_endian_mark_split_across_two_reads", utf16(u"0 0\r\n3 \u1a00 4\r\n", true), "",
+       second_y,
+       error_line("y of the second coordinate set is not a whole number: '\\xe1\\xa8\\x80'"), 1,
+       Input::first_byte_alone},
+      // FE then a byte that is not FF begins no mark: text, then, which Ctrl-Z ends on Windows.
+      {"fe_alone_then_no_mark_then_ctrl_z",
+       "\xfe"
+       "A\x1a"
+       "5 6 7 8\n",
+       "", first_x,
+       error_line(std::string("x of the first coordinate set is not a whole number: ") +
+                  (control_z_ends_input() ? "'\\xfeA'" : "'\\xfeA\\x1a5'")),
+       1, Input::first_byte_alone},
       // Big-endian, U+1A00 begins with the byte of Ctrl-Z, which text mode would end the input at.
       {"utf16_big_endian_u1a00_is_no_ctrl_z", utf16(u"0 0\r\n3 \u1a00 4\r\n", true), "", second_y,
        error_line("y of the second coordinate set is not a whole number: '\\xe1\\xa8\\x80'"), 1},
       {"ctrl_z", "0 0\r\n3\x1a 4\r\n", "", second_y, after_control_z, 1},
       // Read as the same text in ASCII is.
       {"utf16_u001a", utf16(u"0 0\r\n3\x1a 4\r\n", false), "", second_y, after_control_z, 1},
+      // As `printf abc |` gives it: the writer has gone, so the quote is whole.
+      {"letters_through_a_pipe", "abc", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abc'"), 1, Input::pipe},
+      // A writer that stays is not waited for; the program's own pause then waits for its key.
+      {"letters_through_a_pipe_left_open", "abc", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abc'..."), 1,
+       Input::pipe_left_open, Output::file, Host::no_command_processor},
+      // Where U+001A ends the text, nothing after it is read or waited for.
+      {"utf16_u001a_then_a_pipe_left_open", utf16(u"abc\x1a", false), "", first_x,
+       error_line(std::string("x of the first coordinate set is not a whole number: ") +
+                  (control_z_ends_input() ? "'abc'" : "'abc\\x1a'...")),
+       1, Input::pipe_left_open},
       {"bad_value_across_a_read_boundary", across_a_read_boundary, "", first_x,
        error_line("x of the first coordinate set is not a whole number: 'abcdefgh'"), 1},
       {"bad_value_across_a_read_boundary_output_a_pipe", across_a_read_boundary, "", first_x,
@@ -172,6 +206,14 @@ std::vector<Case> rows() {
        error_line("x of the first coordinate set is not a whole number: "
                   "'Entfernungsmesser-f\\xc3\\xbc'..."),
        1},
+      // Twenty characters of four bytes each: the widest that a quote can be.
+      {"widest_quote", repeated("\xf0\x9f\x98\x80", 20) + "\n", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: '" +
+                  repeated("\\xf0\\x9f\\x98\\x80", 20) + "'"),
+       1},
+      // A byte of ISO 8859-1 that begins a character in UTF-8, at the end of the value.
+      {"latin1_byte_at_the_end_of_a_line", "caf\xe9\n", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'caf\\xe9'"), 1},
       {"far_below_the_range", "0 0 0 -99999999999999999999\n", "", second_y,
        error_line("y of the second coordinate set is out of range (-2147483648 to 2147483647): "
                   "'-9999999999999999999'..."),

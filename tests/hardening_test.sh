@@ -61,7 +61,9 @@ else
     if grep -qF "${feature}" <<<"$(readelf -n "${program}")"; then
       echo "the program is marked: ${feature}"
     else
-      echo "the program is not marked with ${feature}: not every object it links is"
+      # Expected where the C library's own objects are unmarked, as Debian 12's static one is.
+      echo "nothing to mend: the program is not marked with ${feature}, as not every object it" \
+        "links is, so the processor does not enforce it"
     fi
   fi
   # Each entry names its command, then its file.

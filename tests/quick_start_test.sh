@@ -19,6 +19,7 @@ cat >"${work}/bin/cmake" <<STUB
 echo "cmake \$*" >>"${work}/cmake.log"
 if [ "\$1" != --workflow ]; then
   echo "[1/1] what cmake \$1 says"
+  [ "\$1 \${WARNING:+yes}" != "--build yes" ] || printf '%s\n' "\${WARNING}"
   [ "\$1 \${BROKEN:-}" != "--build yes" ] || exit 3
   exit 0
 fi
@@ -80,6 +81,14 @@ for testing in none ON OFF; do
   expect "run, tests ${testing}" "$(cat "${work}/cmake.log")" "^cmake --preset default -DBUILD_TESTING=${want}$"
   expect "run, tests ${testing}: its log" "$(cat "${repo}/build/run.log")" '^\[1/1\] what cmake --preset says$' \
     '^\[1/1\] what cmake --build says$'
+done
+
+# What the build warns of, and a program linked otherwise than statically, show; the rest does not.
+for warning in "src/main.cpp:1:2: warning: unused" $'CMake Warning at CMakeLists.txt:1 (message):\n  a\n' \
+  "-- Linking: -static-pie fails (no rcrt1.o): the program is linked as a PIE on the shared C"; do
+  out=$(printf '0 0 3 4\n' | WARNING=${warning} PATH=${work}/bin:${PATH} bash "${repo}/scripts/run" 2>&1)
+  want="${dialogue/$'\n'/$'\n'${warning}$'\n'}"
+  [[ "${out}" == "${want}" ]] || fail "run, warned: not the warning and the program:"$'\n'"${out}"
 done
 
 # A build that fails shows its log and its status, and starts nothing.

@@ -66,6 +66,9 @@ std::optional<LostOutput> report_distance(Distance d) {
 std::optional<LostOutput> report_failed_entry(FailedEntry entry, CoordinateSet set) {
   const std::string_view value = entry.axis == Axis::x ? "x" : "y";
   const std::string_view ordinal = set == CoordinateSet::first ? "first" : "second";
+  if (error_output_beside_typed_text()) {
+    std::cerr << '\n';
+  }
   std::cerr << "error: ";
   switch (entry.read.failure) {
     case ReadFailure::not_a_whole_number:

@@ -22,6 +22,8 @@ class StandardInput final : public TextInput {
   }
 
   bool can_read_at_once() override { return standard_input_ready(); }
+
+  bool reads_are_whole() override { return standard_input_gives_typed_lines(); }
 };
 
 // After the first failed write nothing more is written: what follows could only be lost too.
@@ -99,6 +101,10 @@ std::error_code input_error() {
 
 std::error_code output_error() {
   return standard_streams().output.error();
+}
+
+bool error_output_beside_typed_text() {
+  return error_cursor_beside_typed_text();
 }
 
 std::error_code close_standard_output() {

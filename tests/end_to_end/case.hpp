@@ -17,6 +17,10 @@ enum class Input : std::uint8_t {
   never_arrives,  // a pipe that stays open and empty
   // The row's input through a pipe: its first byte alone, the rest once the program has read it.
   first_byte_alone,
+  pipe,  // the row's input through a pipe whose writer has gone, as `printf abc |` gives it
+  // The row's input through a pipe whose writer stays and writes nothing more until the pause
+  // has begun; then one key, and the end.
+  pipe_left_open,
   directory,
   write_only,  // the row's input, opened for writing only
   closed,

@@ -55,6 +55,7 @@ void open_as(int descriptor, const std::filesystem::path& path, int flags) {
 struct TestEnds {
   int never_arrives[2] = {-1, -1};
   int first_byte_alone[2] = {-1, -1};
+  int input[2] = {-1, -1};  // the row's input, written before the program starts
   int late_input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int error[2] = {-1, -1};
@@ -123,6 +124,10 @@ void arrange_input(const RunFiles& files, const Case& c, const TestEnds& ends) {
       break;
     case Input::first_byte_alone:
       dup2(ends.first_byte_alone[0], STDIN_FILENO);
+      break;
+    case Input::pipe:
+    case Input::pipe_left_open:
+      dup2(ends.input[0], STDIN_FILENO);
       break;
     case Input::directory:
       open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
@@ -283,12 +288,28 @@ int wait_for(pid_t child) {
   return WIFSIGNALED(raw_status) ? 128 + WTERMSIG(raw_status) : WEXITSTATUS(raw_status);
 }
 
+void close_end(int& descriptor) {
+  if (descriptor != -1) {
+    close(descriptor);
+    descriptor = -1;
+  }
+}
+
 // The program holds no end of a pipe but its own, so that it sees the end of its input once the
 // test closes it; standard error's little room is filled before it starts.
 bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
   if ((c.input_kind == Input::never_arrives && pipe(ends.never_arrives) != 0) ||
       (c.input_kind == Input::first_byte_alone && pipe2(ends.first_byte_alone, O_CLOEXEC) != 0)) {
     return false;
+  }
+  if (c.input_kind == Input::pipe || c.input_kind == Input::pipe_left_open) {
+    if (pipe2(ends.input, O_CLOEXEC) != 0) {
+      return false;
+    }
+    write_all(ends.input[1], c.input);
+    if (c.input_kind == Input::pipe) {
+      close_end(ends.input[1]);
+    }
   }
   if (c.output_kind == Output::reader_leaves_before_last_line &&
       pipe2(ends.late_input, O_CLOEXEC) != 0) {
@@ -310,16 +331,37 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
   return false;
 }
 
-void close_end(int& descriptor) {
-  if (descriptor != -1) {
-    close(descriptor);
-    descriptor = -1;
+// Whether the output has grown past the row's own bytes, to the pause's, before the program
+// ended or the patience ran out.
+bool pause_began(const RunFiles& files, const Case& c, pid_t child) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code unknown;
+    if (std::filesystem::file_size(files.out, unknown) > c.want_out.size() && !unknown) {
+      return true;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;
+    }
+    usleep(1'000);
   }
+  return false;
+}
+
+// The one key once the pause has begun, then the end of the input.
+void give_the_pause_its_key(const RunFiles& files, const Case& c, pid_t child, int& write_end) {
+  if (!pause_began(files, c, child)) {
+    ADD_FAILURE() << "the program did not reach its pause while the pipe's writer stayed";
+  }
+  write_all(write_end, "k");
+  close_end(write_end);
 }
 
 void close_all(TestEnds& ends) {
-  for (int* pair :
-       {ends.never_arrives, ends.first_byte_alone, ends.late_input, ends.output, ends.error}) {
+  for (int* pair : {ends.never_arrives, ends.first_byte_alone, ends.input, ends.late_input,
+                    ends.output, ends.error}) {
     close_end(pair[0]);
     close_end(pair[1]);
   }
@@ -422,9 +464,17 @@ Outcome run_program(const Case& c, const std::string& command) {
     close_end(*child_end);
   }
   const std::string read_out = feed(c, ends);
+  if (c.input_kind == Input::pipe_left_open) {
+    give_the_pause_its_key(files, c, child, ends.input[1]);
+  }
   const std::string error_drained =
       c.error_kind == ErrorOutput::pipe_with_little_room ? drain_after_a_moment(ends.error[0]) : "";
   Outcome outcome = files.outcome(wait_for(child));
+  int left = 0;
+  if (c.input_kind == Input::pipe_left_open &&
+      (ioctl(ends.input[0], FIONREAD, &left) != 0 || left != 0)) {
+    ADD_FAILURE() << "the pause did not take its key";
+  }
   if (c.output_kind == Output::reader_leaves_before_last_line || c.output_kind == Output::pipe) {
     outcome.out = read_out;
   }

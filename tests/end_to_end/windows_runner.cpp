@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,6 +194,62 @@ int run_with_first_byte_alone(const RunFiles& files, const Case& c, const std::s
   return status;
 }
 
+// Whether the output has grown past the row's own bytes, to the pause's, before the program
+// ended or the patience ran out.
+bool pause_began(const RunFiles& files, const Case& c, intptr_t child) {
+  const std::uintmax_t own = platform_text(c.want_out).size();
+  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+    std::error_code unknown;
+    if (std::filesystem::file_size(files.out, unknown) > own && !unknown) {
+      return true;
+    }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the process as an integer
+    if (WaitForSingleObject(reinterpret_cast<HANDLE>(child), 10) == WAIT_OBJECT_0) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The test starts the program itself, on a pipe that holds the row's input, written whole before
+// it starts (a row's input fits the pipe): closed after it, or left open until the pause has
+// begun, then given one key, which the pause takes.
+int run_with_input_pipe(const RunFiles& files, const Case& c, const std::string& command,
+                        int error_output) {
+  int ends[2];
+  _pipe(ends, 4096, _O_BINARY | _O_NOINHERIT);
+  write_all(ends[1], c.input);
+  const bool left_open = c.input_kind == Input::pipe_left_open;
+  if (!left_open) {
+    _close(ends[1]);
+  }
+  intptr_t child = -1;
+  {
+    const Redirected in(0, text_mode(_dup(ends[0])));
+    const Redirected out(1, open_for_writing(files.out));
+    const Redirected err(2, error_output);
+    const CommandProcessorMissing comspec(c.host);
+    child = _spawnl(_P_NOWAIT, command.c_str(), command.c_str(), nullptr);
+  }
+  if (left_open) {
+    if (!pause_began(files, c, child)) {
+      ADD_FAILURE() << "the program did not reach its pause while the pipe's writer stayed";
+    }
+    write_all(ends[1], "k");
+    _close(ends[1]);
+  }
+  int status = -1;
+  _cwait(&status, child, 0);
+  // The writer has gone, so an empty pipe answers as broken.
+  DWORD left = 0;
+  if (left_open && PeekNamedPipe(handle_of(ends[0]), nullptr, 0, nullptr, &left, nullptr) != 0 &&
+      left != 0) {
+    ADD_FAILURE() << "the pause did not take its key";
+  }
+  _close(ends[0]);
+  return status;
+}
+
 // Reads the output until it holds as many bytes as the row expects, or the program has stopped
 // writing, then leaves it.
 std::string read_then_leave(int read_end, std::string_view expected) {
@@ -307,9 +364,11 @@ std::optional<std::string> cannot_run(const Case& c) {
     return "the Windows runtime's descriptors have no non-blocking mode";
   }
   if (c.output_kind == Output::close_fails) {
-    return "Wine gives no filter of system calls, with which a close could be made to fail";
+    return "Wine gives no filter of system calls, with which a close could be made to fail; "
+           "windows_host/ fails the C runtime's close instead";
   }
-  if (c.input_kind == Input::first_byte_alone || c.output_kind == Output::pipe ||
+  if (c.input_kind == Input::first_byte_alone || c.input_kind == Input::pipe ||
+      c.input_kind == Input::pipe_left_open || c.output_kind == Output::pipe ||
       c.output_kind == Output::reader_gone_sigpipe_ignored ||
       c.output_kind == Output::reader_leaves_before_last_line) {
     return std::nullopt;  // the test starts the program itself
@@ -318,6 +377,8 @@ std::optional<std::string> cannot_run(const Case& c) {
   switch (c.input_kind) {
     case Input::file:
     case Input::first_byte_alone:
+    case Input::pipe:
+    case Input::pipe_left_open:
       break;
     case Input::never_arrives:
       return "the command processor's redirections give no pipe that stays empty";
@@ -345,6 +406,8 @@ Outcome run_program(const Case& c, const std::string& command) {
   int status = -1;
   if (c.input_kind == Input::first_byte_alone) {
     status = run_with_first_byte_alone(files, c, command, open_error_output(files, message_pipe));
+  } else if (c.input_kind == Input::pipe || c.input_kind == Input::pipe_left_open) {
+    status = run_with_input_pipe(files, c, command, open_error_output(files, message_pipe));
   } else if (c.output_kind == Output::reader_gone_sigpipe_ignored) {
     status = run_with_reader_gone(files, command, open_error_output(files, message_pipe));
   } else if (c.output_kind == Output::reader_leaves_before_last_line) {

@@ -148,6 +148,20 @@ TEST(Terminal, OutputThatGoesAtThePauseEndsTheRunAtOnce) {
   run.expect_modes_as_before();
 }
 
+// The pause puts the signal mask back as it found it: the key's line end, written to a pipe whose
+// reader has gone, ends the program by SIGPIPE, as any write there does.
+TEST(Terminal, OutputThatGoesDuringThePauseEndsTheRunBySigpipe) {
+  ProgramInTerminal run({.output = Output::pipe});
+  run.type("0 0 3 4\r");
+  run.leave_the_output_after(pause_text);
+  run.wait_until_single_key_mode();
+  run.type("k");
+  const int status = run.wait_for_end();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  run.expect_modes_as_before();
+}
+
 // Under RLIMIT_NOFILE 0 poll refuses to wait: a read that must wait fails, and says why.
 TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
   if (started_through_emulator()) {
@@ -170,15 +184,29 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
 }
 
 // Ctrl-D after letters ends what was typed without a line end: the error comes at once, from what
-// the terminal gave, without a wait for another line.
+// the terminal gave, without a wait for another line; that value ended there, so nothing went on.
+// The error line begins a line of its own, where the cursor stands after what was typed.
 TEST(Terminal, AnEndTypedAfterABadValueGivesTheErrorAtOnce) {
-  ProgramInTerminal run;
-  run.expect_shown("x: ");
-  run.type("abc\x04");
-  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc");
-  run.expect_shown(pause_text);
-  run.wait_until_single_key_mode();
-  run.end_the_pause_with_one_key(1);
+  struct Case {
+    const char* typed;
+    const char* shown_after_it;
+  };
+  const Case cases[] = {
+      {"abc", "\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"},
+      // There the cursor stands after the prompt that the program wrote beside it.
+      {"5 abc",
+       "y: "
+       "error: y of the first coordinate set is not a whole number: 'abc'\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ProgramInTerminal run;
+    run.expect_shown("x: ");
+    run.type(c.typed + std::string("\x04"));
+    run.expect_shown(c.typed + std::string(c.shown_after_it) + std::string(pause_text));
+    run.wait_until_single_key_mode();
+    run.end_the_pause_with_one_key(1);
+  }
 }
 
 // Ctrl-S holds the terminal's output, so that a non-blocking write says "try again" until

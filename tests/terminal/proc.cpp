@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -9,7 +10,7 @@ namespace terminal {
 
 namespace {
 
-std::ifstream proc_file(pid_t pid, const char* name) {
+std::ifstream proc_file(pid_t pid, const std::string& name) {
   return std::ifstream("/proc/" + std::to_string(pid) + "/" + name);
 }
 
@@ -56,6 +57,13 @@ std::int64_t processor_time_us(pid_t pid) {
   long system_ticks = 0;
   file >> user_ticks >> system_ticks;
   return (user_ticks + system_ticks) * 1'000'000 / sysconf(_SC_CLK_TCK);
+}
+
+pid_t child_of(pid_t pid) {
+  std::ifstream file = proc_file(pid, "task/" + std::to_string(pid) + "/children");
+  pid_t child = -1;
+  file >> child;
+  return child;
 }
 
 }  // namespace terminal

@@ -1,7 +1,7 @@
 #pragma once
 
 // What /proc tells a test of a process: its state, the signals that wait for it and that it
-// blocks, how often and where it sleeps, and the processor time it has used.
+// blocks, how often and where it sleeps, the processor time it has used, and its child.
 
 #include <cstdint>
 #include <string>
@@ -28,5 +28,8 @@ std::string wait_channel(pid_t pid);
 
 // Its user and system time together.
 std::int64_t processor_time_us(pid_t pid);
+
+// The process that it started, or -1 while it has none.
+pid_t child_of(pid_t pid);
 
 }  // namespace terminal

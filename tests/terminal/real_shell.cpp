@@ -1,7 +1,11 @@
 #include "real_shell.hpp"
 
+#include "proc.hpp"
 #include "program_in_terminal.hpp"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -43,15 +47,25 @@ void ShellInTerminal::run(std::string_view line) {
   expect_shown(prompt);
 }
 
-void ShellInTerminal::reach_the_pause() {
+void ShellInTerminal::reach_the_pause(std::string_view redirection) {
   std::string line;
   for (char** word = program; *word != nullptr; ++word) {
     line += std::string(line.empty() ? "" : " ") + "'" + *word + "'";
   }
-  type(line + "\r");
-  expect_shown("x: ");
+  output_shown_ = redirection.empty();
+  type(line + " " + std::string(redirection) + "\r");
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while ((job_ = child_of(shell_)) == -1) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the shell did not start the program";
+    usleep(1'000);
+  }
+  if (output_shown_) {
+    expect_shown("x: ");
+  }
   type("0 0 3 4\r");
-  expect_shown(pause_text);
+  if (output_shown_) {
+    expect_shown(pause_text);
+  }
   wait_until_single_key_mode();
 }
 
@@ -62,9 +76,20 @@ void ShellInTerminal::suspend() {
   expect_line_mode();
 }
 
+void ShellInTerminal::resume_in_the_background() {
+  type("bg\r");
+  // The shell has sent its continue once its prompt is back, so the stop seen after it is new.
+  expect_shown(prompt);
+  wait_until_the_job_stops();
+  EXPECT_EQ(shown_since().find(pause_text), std::string::npos) << "shown in the background";
+  expect_line_mode();
+}
+
 void ShellInTerminal::bring_to_the_foreground() {
   type("fg\r");
-  expect_shown(pause_text_again);
+  if (output_shown_) {
+    expect_shown(pause_text_again);
+  }
   wait_until_single_key_mode();
 }
 
@@ -76,6 +101,14 @@ void ShellInTerminal::end_the_pause_with_one_key() {
   expect_shown("status 0\r\n");
   expect_shown(prompt);
   expect_modes_as_before();
+}
+
+void ShellInTerminal::wait_until_the_job_stops() {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (status_of(job_).state != 'T') {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the job did not stop";
+    usleep(1'000);
+  }
 }
 
 bool found_on_path(const char* name) {

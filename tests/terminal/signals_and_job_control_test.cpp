@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +93,8 @@ const UnchangedRow unchanged_rows[] = {
     {"a_signal_the_caller_left_ignored", {.ignored_signal = SIGUSR1}, {SIGUSR1}},
     {"a_signal_the_caller_left_blocked", {.blocked_signal = SIGUSR1}, {SIGUSR1}},
     {"a_terminal_found_with_min_0", {.terminal_min_zero = true}, {}},
+    // No job control there: its modes are the program's to set.
+    {"a_terminal_that_it_does_not_control", {.controls_no_terminal = true}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_rows), RowName{});
@@ -164,34 +168,54 @@ TEST(Terminal, SuspendedPauseEndsWhenKilledFromTheBackground) {
   }
 }
 
-TEST(Terminal, BashsJobControlStopBackgroundForeground) {
-  if (!found_on_path("bash")) {
-    GTEST_SKIP() << "bash is not installed";
+// Job control under real shells, typed at them: z is Ctrl-Z, b is `bg` and f is `fg`.
+enum class Shell : std::uint8_t { bash, dash };
+
+struct ShellRow {
+  const char* name;
+  Shell shell;
+  const char* first;        // a line that the shell runs before it starts the program, or none
+  const char* redirection;  // of the program's output, or none
+  std::string_view job_control;
+};
+
+class RealShell : public testing::TestWithParam<ShellRow> {};
+
+TEST_P(RealShell, KeepsThePauseAcrossJobControl) {
+  const ShellRow& row = GetParam();
+  const char* const name = row.shell == Shell::bash ? "bash" : "dash";
+  if (!found_on_path(name)) {
+    GTEST_SKIP() << name << " is not installed";
   }
-  ShellInTerminal shell({"bash", "--norc", "--noprofile", "--noediting", "-i"});
-  // Told at once, so that the stop of the read in the background can be waited for.
-  shell.run("set -b");
-  shell.reach_the_pause();
-  shell.suspend();
-  shell.type("bg\r");
-  shell.expect_shown("Stopped");
-  EXPECT_EQ(shell.shown_since().find(pause_text), std::string::npos) << "shown in the background";
-  shell.expect_line_mode();
-  shell.bring_to_the_foreground();
+  ShellInTerminal shell(row.shell == Shell::bash
+                            ? std::vector{name, "--norc", "--noprofile", "--noediting", "-i"}
+                            : std::vector{name, "-i"});
+  if (row.first != nullptr) {
+    shell.run(row.first);
+  }
+  shell.reach_the_pause(row.redirection != nullptr ? row.redirection : "");
+  for (const char step : row.job_control) {
+    if (step == 'z') {
+      shell.suspend();
+    } else if (step == 'b') {
+      shell.resume_in_the_background();
+    } else {
+      shell.bring_to_the_foreground();
+    }
+  }
   shell.end_the_pause_with_one_key();
 }
 
-TEST(Terminal, DashsJobControlStopForegroundStop) {
-  if (!found_on_path("dash")) {
-    GTEST_SKIP() << "dash is not installed";
-  }
-  ShellInTerminal shell({"dash", "-i"});
-  shell.reach_the_pause();
-  shell.suspend();
-  shell.bring_to_the_foreground();
-  shell.suspend();
-  shell.bring_to_the_foreground();
-  shell.end_the_pause_with_one_key();
-}
+const ShellRow shell_rows[] = {
+    {"bash_stop_background_foreground", Shell::bash, nullptr, nullptr, "zbf"},
+    {"dash_stop_foreground_stop_foreground", Shell::dash, nullptr, nullptr, "zfzf"},
+    // A continue continues the program whatever its disposition.
+    {"bash_continue_left_ignored", Shell::bash, "trap '' CONT", nullptr, "zf"},
+    // Nothing is shown then: only the shell's modes tell that the pause left them alone.
+    {"dash_output_redirected_stop_background_foreground", Shell::dash, nullptr, "> /dev/null",
+     "zbf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, RealShell, testing::ValuesIn(shell_rows), RowName{});
 
 }  // namespace terminal

@@ -14,11 +14,19 @@ namespace terminal {
 
 namespace {
 
+bool leads_a_session(Handover handover) {
+  return handover.leads_its_session || handover.controls_no_terminal;
+}
+
 [[noreturn]] void run_program(char** program_command, Handover handover, ShellEnds ends) {
   const int terminal = ends.terminal;
+  // As a shell leaves them to a job, whatever the test's own are.
   static_cast<void>(signal(SIGTTOU, SIG_DFL));
-  if (handover.leads_its_session) {
+  static_cast<void>(signal(SIGPIPE, SIG_DFL));
+  if (leads_a_session(handover)) {
     setsid();
+  }
+  if (handover.leads_its_session) {
     ioctl(terminal, TIOCSCTTY, 0);
   }
   setpgid(0, 0);
@@ -96,7 +104,7 @@ namespace {
     run_program(program_command, handover, ends);
   }
   // A job of its own session leads its own process group already.
-  if (!handover.leads_its_session) {
+  if (!leads_a_session(handover)) {
     setpgid(job, job);
     tcsetpgrp(terminal, job);
   }

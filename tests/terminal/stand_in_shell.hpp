@@ -28,6 +28,9 @@ struct Handover {
   // The program leads a session of its own, with the terminal as its controlling terminal, as
   // the first program of a terminal window does: no shell above it, and its job orphaned.
   bool leads_its_session = false;
+  // The program leads a session of its own that has no controlling terminal, as `setsid` starts
+  // it: the terminal is only its standard input and output.
+  bool controls_no_terminal = false;
 };
 
 // The ends of the terminal, the pipes and the file that the shell and the program are given.

@@ -3,9 +3,14 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether the last read of a terminal gave text that the user ended without a line end, with
+// Ctrl-D, and no terminal has been written to since: its cursor stands beside that text.
+bool typed_text_left_open = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 std::error_code last_error() {
   return {errno, std::generic_category()};
@@ -32,6 +37,7 @@ std::error_code write_all(int descriptor, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(descriptor, data.data(), data.size());
     if (written > 0) {
+      typed_text_left_open = typed_text_left_open && isatty(descriptor) == 0;
       data.remove_prefix(static_cast<std::size_t>(written));
     } else if (written == 0) {
       // Nothing taken and no cause told: trying again could only loop.
@@ -52,6 +58,9 @@ std::error_code write_all(int descriptor, std::string_view data) {
 std::size_t read_standard_input(char* data, std::size_t size, std::error_code& error) {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, data, size);
+    if (got > 0) {
+      typed_text_left_open = data[got - 1] != '\n' && standard_input_gives_typed_lines();
+    }
     if (got >= 0) {
       return static_cast<std::size_t>(got);
     }
@@ -70,6 +79,16 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 bool standard_input_ready() {
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;
+}
+
+// Canonical mode: a read returns once a line, or what Ctrl-D ended, is whole.
+bool standard_input_gives_typed_lines() {
+  termios modes{};
+  return tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+bool error_cursor_beside_typed_text() {
+  return typed_text_left_open && isatty(STDERR_FILENO) != 0;
 }
 
 // No end of text here: 0x1A is a character like any other.

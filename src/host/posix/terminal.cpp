@@ -141,8 +141,9 @@ void install_pause_handlers() {
         sigaction(signal_number, nullptr, &handler_before_pause(signal_number)) != 0) {
       continue;
     }
-    // A signal the caller chose to ignore stays ignored.
-    if (handler_before_pause(signal_number).sa_handler != SIG_IGN) {
+    // A signal the caller chose to ignore stays ignored. A continue continues the program all
+    // the same, and must take the terminal again.
+    if (handler_before_pause(signal_number).sa_handler != SIG_IGN || signal_number == SIGCONT) {
       sigaddset(&pause_signals, signal_number);
     }
   }

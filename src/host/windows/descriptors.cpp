@@ -101,6 +101,15 @@ bool standard_input_ready() {
   }
 }
 
+// Not told here: the runtime's text mode reads a console's Ctrl-Z as the end of the input.
+bool standard_input_gives_typed_lines() {
+  return false;
+}
+
+bool error_cursor_beside_typed_text() {
+  return false;
+}
+
 // Text mode ends the input at Ctrl-Z; text after a UTF-16 mark, read in binary mode, ends there
 // too, so that it reads as the same text saved in ASCII.
 bool control_z_ends_text() {

@@ -12,6 +12,10 @@ void attach_standard_streams();
 [[nodiscard]] std::error_code input_error();
 [[nodiscard]] std::error_code output_error();
 
+// Whether a line written to standard error now would stand beside text that the user typed and
+// ended with Ctrl-D, rather than begin a line of its own.
+[[nodiscard]] bool error_output_beside_typed_text();
+
 // Writes out what standard output still holds and closes it, for a failure that a file system
 // tells only at the close (NFS, some quotas). Returns the cause of a failure, or an empty code.
 [[nodiscard]] std::error_code close_standard_output();

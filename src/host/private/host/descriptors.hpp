@@ -13,6 +13,15 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 // that cannot be told.
 bool standard_input_ready();
 
+// Whether standard input is a terminal that gives what was typed a line at a time, or as far as a
+// Ctrl-D that ended it without a line end: what a read gave is whole, and a value at its end ended
+// there.
+bool standard_input_gives_typed_lines();
+
+// Whether standard error is a terminal whose cursor stands right after text that a Ctrl-D ended
+// there, nothing having been written to a terminal since.
+bool error_cursor_beside_typed_text();
+
 // Whether Ctrl-Z ends the host's text, as text mode has it, or is a character like any other.
 bool control_z_ends_text();
 

@@ -15,7 +15,7 @@ class TextDecoder {
   // text mode has it in other text.
   enum class ControlZ : std::uint8_t { character, ends_input };
 
-  explicit TextDecoder(ControlZ control_z = ControlZ::character) : control_z_(control_z) {}
+  explicit TextDecoder(ControlZ control_z) : control_z_(control_z) {}
 
   // The most that decode writes for `size` bytes in.
   static constexpr std::size_t most_written(std::size_t size) { return 2 * size + 8; }

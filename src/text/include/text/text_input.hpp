@@ -12,8 +12,7 @@
 // failure is, and so is the end that the text itself marks.
 class TextInput : public std::streambuf {
  public:
-  explicit TextInput(TextDecoder::ControlZ control_z = TextDecoder::ControlZ::character)
-      : decoder_(control_z) {}
+  explicit TextInput(TextDecoder::ControlZ control_z) : decoder_(control_z) {}
 
   [[nodiscard]] std::error_code error() const { return error_; }
 
@@ -26,9 +25,14 @@ class TextInput : public std::streambuf {
   // cannot be told.
   virtual bool can_read_at_once() { return false; }
 
+  // Whether each read gives a piece that the user ended, as a terminal gives a line, or what was
+  // typed up to a Ctrl-D: where nothing more is ready, the text has ended there for now.
+  virtual bool reads_are_whole() { return false; }
+
   int_type underflow() final;
   // How much text can be had without waiting: reads on only while the input has bytes ready;
-  // -1 where the text has ended there, at the end of the input or a failure.
+  // -1 where the text has ended there, at the end of the input, a failure or the end of a whole
+  // read.
   std::streamsize showmanyc() final;
 
  private:
