@@ -1,4 +1,5 @@
-# The Debian archive to make a machine from, for the scripts that make one with debootstrap.
+# The Debian archive to make a machine from, for the scripts that make one with debootstrap or
+# mmdebstrap.
 
 # The Debian archive that apt's sources name, one-line and deb822 alike, whether or not apt has
 # read its lists; the security archive is another one.

@@ -22,7 +22,7 @@ objdump=$4
 architecture=$5
 shift 5
 triple_here=$("${compiler}" -dumpmachine)
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 # Configures into a folder of the case's name; its output is left in NAME.log.
 configure() {

@@ -1,28 +1,33 @@
 #!/usr/bin/env bash
 # scripts/debian-package, where it fails or is stopped: a mirror that has no release; one whose
-# first file never comes, stopped while debootstrap waits on it; and a run stopped in its first
-# build, its chroots made and mounted. Each must exit non-zero and leave no folder, no mount, no
-# process and no foreign architecture behind. Needs root, debootstrap, dpkg-dev, lintian,
-# autopkgtest and the network. Usage: tests/debian_package_test.sh
+# first file never comes, stopped while mmdebstrap waits on it; and a run stopped in its first
+# build, sbuild's chroot unpacked and its build running. Each must exit non-zero and leave no
+# folder, no mount, no process, no subordinate id, no user, nothing in sbuild's folders and no
+# foreign architecture behind. Needs root, dpkg-dev, sbuild, mmdebstrap, uidmap, autopkgtest and
+# the network. Usage: tests/debian_package_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
-
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 folders() {
   compgen -G '/var/tmp/debian-package.*' | sort || true
 }
 
+# sbuild's own folders are those it would use without the run's settings.
 state() {
   folders
   grep 'debian-package[.]' /proc/self/mountinfo
   dpkg --print-foreign-architectures
+  cat /etc/subuid /etc/subgid
+  getent passwd | cut -d: -f1
+  compgen -G '/tmp/tmp.sbuild.*' || true
+  ls -A /var/lib/sbuild/build ~/.cache/sbuild 2>/dev/null
 }
 
 check_nothing_left() {
   local name=$1 before=$2
   [[ "$(state)" == "${before}" ]] ||
-    fail "${name}: folders, mounts or architectures changed:"$'\n'"$(diff <(echo "${before}") <(state))"
+    fail "${name}: what it added stays:"$'\n'"$(diff <(echo "${before}") <(state))"
   grep -l -s -a -e '[-]-inside./var/tmp/debian-package' /proc/[0-9]*/cmdline && fail "${name}: left a process"
 }
 
@@ -44,7 +49,7 @@ status=$?
 expect "empty mirror" "${out}" "from file://${empty}/mirror/debian\$" "chroot of (bookworm|trixie) failed"
 check_nothing_left "empty mirror" "${before}"
 
-# debootstrap waits on the first file of each release until it is stopped.
+# mmdebstrap waits on the first file of each release until it is stopped.
 stalled=$(apt_config stalled)
 for release in bookworm trixie; do
   mkdir -p "${stalled}/mirror/debian/dists/${release}"
@@ -54,29 +59,32 @@ before=$(state)
 APT_CONFIG=${stalled}/conf bash scripts/debian-package >"${work}/stopped" 2>&1 &
 run=$!
 for _ in $(seq 100); do
-  pgrep -f "debootstrap.*${stalled}" >/dev/null && break
+  pgrep -f "mmdebstrap.*${stalled}" >/dev/null && break
   sleep 0.1
 done
-pgrep -f "debootstrap.*${stalled}" >/dev/null || fail "stopped: debootstrap never started"
+pgrep -f "mmdebstrap.*${stalled}" >/dev/null || fail "stopped: mmdebstrap never started"
 kill -TERM "${run}"
 wait "${run}"
 status=$?
 ((status == 143)) || fail "stopped: status ${status}, not 143"$'\n'"$(cat "${work}/stopped")"
 check_nothing_left "stopped" "${before}"
 
-# Stopped once the chroots are made and mounted, in the first build.
+# Stopped in the first build, once dpkg-buildpackage runs in sbuild's chroot.
 before=$(state)
 folders_before=$(folders)
 bash scripts/debian-package >"${work}/interrupted" 2>&1 &
 run=$!
 folder=""
+building() {
+  grep -q -s '^dpkg-buildpackage: info: source package' "${folder}/logs/build-bookworm"
+}
 for _ in $(seq 600); do
   folder=$(comm -13 <(echo "${folders_before}") <(folders) | head -n 1)
-  [[ -n "${folder}" && -e "${folder}/logs/build-bookworm" ]] && break
+  [[ -n "${folder}" ]] && building && break
   kill -0 "${run}" 2>/dev/null || break
   sleep 0.5
 done
-[[ -e "${folder}/logs/build-bookworm" ]] || fail "interrupted: it never reached its first build"
+building || fail "interrupted: it never reached its first build"
 kill -TERM "${run}"
 wait "${run}"
 status=$?

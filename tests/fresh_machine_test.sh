@@ -7,15 +7,16 @@
 # binfmt_misc behind, and a handler that was there before stays. Needs root, debootstrap,
 # qemu-user-static and the network. Usage: tests/fresh_machine_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
-
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 folders() {
   compgen -G '/var/tmp/fresh-machine.*' | sort || true
 }
 
 binfmt=/proc/sys/fs/binfmt_misc
+# How a run's inner half starts: --inside, its folder, then its release.
+inside='[-]-inside./var/tmp/fresh-machine[.][^/]*.'
 
 # The mounts and the kernel's handlers of other architectures' programs, which no namespace holds.
 kernel_state() {
@@ -85,7 +86,7 @@ for case in "${cases[@]}"; do
   ((status != 0)) || fail "${name}: status 0 for a release that does not exist"
   grep -E -q "${want}" <<<"${out}" || fail "${name}: no line matches '${want}':"$'\n'"${out}"
   grep -q "debootstrap failed" <<<"${out}" || fail "${name}: it did not say that debootstrap failed"
-  check_nothing_left "${before}" "${name}" '[-]-inside.no-such-release' "${kernel_before}"
+  check_nothing_left "${before}" "${name}" "${inside}no-such-release" "${kernel_before}"
 done
 
 # A mirror whose first file never comes: debootstrap waits on it until it is stopped.
@@ -111,7 +112,7 @@ stop_arm64_run() {
   wait "${run}"
   status=$?
   ((status == 143)) || fail "${name}: status ${status}, not 143"$'\n'"$(cat "${work}/stopped")"
-  check_nothing_left "${before}" "${name}" '[-]-inside.trixie.arm64' "${kernel_before}"
+  check_nothing_left "${before}" "${name}" "${inside}trixie.arm64" "${kernel_before}"
 }
 stop_arm64_run "arm64 stopped"
 

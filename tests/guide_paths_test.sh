@@ -7,7 +7,7 @@
 set -uo pipefail
 
 source_dir=$1
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 # The sources' own top entries, whether or not they are a git checkout.
 top=" $(cd "${source_dir}" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name .git -printf '%P ') "

@@ -14,7 +14,7 @@ source_dir=$3
 compile_commands=$4
 shift 4
 libraries=("$@")
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 has() {
   grep -E -q "$2" <<<"$1" || fail "$3"

@@ -3,18 +3,18 @@
 # examples are what the program writes.
 # Usage: manual_page_test.sh BUILD_DIR VERSION PROGRAM [EMULATOR...] (the program's command)
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
+build_dir=$1
 version=$2
-cd "$1" || exit 1
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-warnings=$(groff -man -ww -z distance.1 2>&1)
+warnings=$(groff -man -ww -z "${build_dir}/distance.1" 2>&1)
 if [[ -n "${warnings}" ]]; then
   echo "groff warns:"
   echo "${warnings}"
   exit 1
 fi
 # As plain ASCII, so that the examples read as they are typed.
-shown=$(LC_ALL=C MANPAGER=cat MANWIDTH=80 man -l distance.1.gz 2>&1) || {
+shown=$(LC_ALL=C MANPAGER=cat MANWIDTH=80 man -l "${build_dir}/distance.1.gz" 2>&1) || {
   echo "man -l failed: ${shown}"
   exit 1
 }

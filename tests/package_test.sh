@@ -21,7 +21,7 @@ done
 emulator=("$@")
 
 readonly largest_exe=1200000
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 unpack() {
   case "$1" in

@@ -7,7 +7,7 @@
 # Usage: quick_start_test.sh SOURCE_DIR
 set -uo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 # A copy of the scripts, whose set-up is a stand-in: the tools are taken as there.
 repo=${work}/repo

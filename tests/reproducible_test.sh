@@ -13,7 +13,7 @@ shift 3
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && ! git -C "${source_dir}" log -1 >/dev/null 2>&1; then
   export SOURCE_DATE_EPOCH=1798156800
 fi
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 build() {
   local folder=$1

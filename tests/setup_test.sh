@@ -8,7 +8,7 @@
 set -uo pipefail
 
 setup=$1/scripts/setup
-source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 
 # apt's locks in a folder of the test's, so that this machine's own apt, busy or not, is not
 # waited for.
