@@ -266,8 +266,9 @@ check_users_readme() {
     fail "its README tells how to build or test, or points into the sources"
   fi
   # Written for a Linux user: nothing of the Windows program, of how it is tested or of the other
-  # architectures' packages.
-  if words=$(grep -oiwE 'windows|wine|exe|comspec|qemu|ci|mips64el|s390x' "${page}"); then
+  # architectures' packages; the package's own file name, which names its machine, aside.
+  if words=$(sed -E 's/distance-[0-9.]+-linux-[[:alnum:]_]+\.tar\.gz|distance_[^_ ]+_[[:alnum:]]+\.deb//g' \
+    "${page}" | grep -oiwE 'windows|wine|exe|comspec|qemu|ci|mips64el|s390x'); then
     fail "its README speaks of $(sort -u <<<"${words}" | tr '\n' ' ')"
   fi
   headings=$(sed -n 's/^#* //p' "${page}")
