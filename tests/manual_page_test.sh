@@ -31,4 +31,11 @@ for expected in "distance - distance between two points of the plane" "EXIT STAT
   fi
 done
 check_examples "the manual page" "${shown}" "${@:3}"
+# A copy whose first example shows a wrong first line must name that example's line of the source.
+first=$(grep -n -m 1 '^[$] printf ' "${EXAMPLES_SOURCE}" | cut -d: -f1)
+broken=$(awk 'after { $0 = "not what it writes"; after = 0 } /^ *[$] printf / && !seen++ { after = 1 }
+  { print }' <<<"${shown}")
+named=$(check_examples "the manual page" "${broken}" "${@:3}")
+[[ "${named}" == *"FAILED: ${page}:${first}: shows for"* ]] ||
+  fail "a wrong example is not named as ${page}:${first}:"$'\n'"${named}"
 finish "the manual page renders cleanly, and its examples hold"
