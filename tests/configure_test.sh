@@ -93,7 +93,7 @@ check_program() {
 # Debian 12, installing it here would remove the cross compilers. Its tree is copied in without
 # its build folders; the machine's own compiler and tools are the chroot's.
 in_m32_chroot() {
-  local mirror release options=()
+  local mirror release option options=()
   # shellcheck source=scripts/mirror.sh
   source "${source_dir}/scripts/mirror.sh" && mirror=$(mirror_for_debootstrap) || return
   release=$(. /etc/os-release && echo "${VERSION_CODENAME}")
