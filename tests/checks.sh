@@ -24,6 +24,19 @@ expect() {
   done
 }
 
+# Where the Nth example (from 0) stands: FILE:LINE, in EXAMPLES_SOURCE where that is set, a file
+# that TEXT was rendered from (the manual page's source), whose lines that begin with "$ printf"
+# are the examples; else in TEXT itself, as NAME:LINE.
+example_line() {
+  local name=$1 text=$2 command=$3 nth=$4 line
+  if [[ -n "${EXAMPLES_SOURCE:-}" ]]; then
+    line=$(grep -n '^[$] printf ' "${EXAMPLES_SOURCE}" | sed -n "$((nth + 1))p" | cut -d: -f1)
+    echo "${EXAMPLES_SOURCE_NAME:-${EXAMPLES_SOURCE}}:${line}"
+  else
+    echo "${name}:$(grep -n -m 1 -x -F -- "${command}" <<<"${text}" | cut -d: -f1)"
+  fi
+}
+
 # check_examples NAME TEXT PROGRAM...: each example that TEXT shows, a line
 # `$ printf '...' | distance` and the lines under it up to a blank line or a fence, is what PROGRAM
 # writes for that input, on standard output and error together, blanks at either end of a line
@@ -32,7 +45,6 @@ check_examples() {
   local name=$1 text=$2 command input want got found=0
   shift 2
   while IFS= read -r command; do
-    found=1
     input=${command#*printf \'}
     input=${input%\' | distance}
     want=$(command=${command} awk 'found && (/^ *$/ || /^```/) { exit } found { print }
@@ -40,8 +52,9 @@ check_examples() {
     # shellcheck disable=SC2059 # the example's input is printf's format, as the example runs it
     got=$(printf "${input}" | "$@" 2>&1 | tr -d '\r' | sed -E 's/ +$//')
     [[ "${got}" == "${want}" ]] ||
-      fail "${name}:$(grep -n -m 1 -x -F -- "${command}" <<<"${text}" | cut -d: -f1): shows for" \
+      fail "$(example_line "${name}" "${text}" "${command}" "${found}"): shows for" \
         "${input}:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
+    found=$((found + 1))
   done < <(grep -E "^ *[$] printf '[^']*' [|] distance$" <<<"${text}")
   ((found)) || fail "${name} shows no example"
 }

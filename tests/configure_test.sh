@@ -6,7 +6,8 @@
 # otherwise than as a static PIE is hardened alike, and the .deb of one linked on the shared C
 # library depends on what Debian's own dpkg-shlibdeps computes for it.
 # With --m32 first, only the machine's compiler given CXXFLAGS=-m32, which needs its 32-bit x86
-# libraries: a skip (status 77) where it cannot link a program so.
+# libraries: a skip (status 77) where it cannot link a program so, or, with DISTANCE_M32_CHROOT set
+# (as CI sets it, as root with mmdebstrap), the same run in a throwaway chroot that has them.
 # Usage: configure_test.sh [--m32] SOURCE_DIR CMAKE CXX_COMPILER OBJDUMP ARCHITECTURE [CMAKE ARGUMENT...]
 set -uo pipefail
 
@@ -88,11 +89,37 @@ check_program() {
     "${work}/${name}/compile_commands.json" "${libraries[@]}" || fail "${name}: not hardened"
 }
 
+# This test again, in a throwaway chroot of this machine's release that has g++-multilib: on
+# Debian 12, installing it here would remove the cross compilers. Its tree is copied in without
+# its build folders; the machine's own compiler and tools are the chroot's.
+in_m32_chroot() {
+  local mirror release option options=()
+  # shellcheck source=scripts/mirror.sh
+  source "${source_dir}/scripts/mirror.sh" && mirror=$(mirror_for_debootstrap) || return
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME}")
+  for option in "$@"; do
+    [[ "${option}" == -DCMAKE_MAKE_PROGRAM=* ]] || options+=("${option}")
+  done
+  echo "in a chroot of ${release} with g++-multilib, as ${compiler} -m32 links no program here"
+  unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+    mmdebstrap --quiet --mode=root --variant=buildd --include=g++-multilib,cmake,ninja-build \
+    --customize-hook='mkdir "$1/distance"' \
+    --customize-hook="tar -C '${source_dir}' --exclude=./build --exclude=./.git -c . |
+      tar -x -C \"\$1/distance\"" \
+    --customize-hook="chroot \"\$1\" bash /distance/tests/configure_test.sh --m32 /distance \
+      cmake c++ objdump ${architecture} ${options[*]}" \
+    "${release}" /dev/null "${mirror}"
+}
+
 # -dumpmachine names the compiler's default target whatever the flags say.
 if [[ "${only_m32}" ]]; then
   echo "CXXFLAGS=-m32: 32-bit x86, computed in SSE2"
   printf 'int main() {}\n' >"${work}/probe.cpp"
   if ! "${compiler}" -m32 "${work}/probe.cpp" -o "${work}/probe" >"${work}/probe.log" 2>&1; then
+    if [[ -n "${DISTANCE_M32_CHROOT:-}" ]]; then
+      in_m32_chroot "$@"
+      exit
+    fi
     echo "skipped: ${compiler} -m32 cannot link a program ($(head -n 1 "${work}/probe.log")):" \
       "no 32-bit x86 libraries for it (g++-multilib)"
     exit 77

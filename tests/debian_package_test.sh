@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # scripts/debian-package, where it fails or is stopped: a mirror that has no release; one whose
-# first file never comes, stopped while mmdebstrap waits on it; and a run stopped in its first
-# build, sbuild's chroot unpacked and its build running. Each must exit non-zero and leave no
-# folder, no mount, no process, no subordinate id, no user, nothing in sbuild's folders and no
-# foreign architecture behind. Needs root, dpkg-dev, sbuild, mmdebstrap, uidmap, autopkgtest and
-# the network. Usage: tests/debian_package_test.sh
+# first file never comes, stopped while mmdebstrap waits on it and a second run waits for it; and
+# a run stopped in its first build, sbuild's chroot unpacked and its build running. Each must exit
+# non-zero and leave no folder, no mount, no process, no subordinate id, no user, nothing in
+# sbuild's folders and no foreign architecture behind. Needs root, dpkg-dev, sbuild, mmdebstrap,
+# uidmap, autopkgtest, reprotest and the network. Usage: tests/debian_package_test.sh
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
@@ -63,11 +63,25 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 pgrep -f "mmdebstrap.*${stalled}" >/dev/null || fail "stopped: mmdebstrap never started"
+# A second run started meanwhile waits for the first, then runs alone on its own mirror.
+APT_CONFIG=${empty}/conf bash scripts/debian-package >"${work}/second" 2>&1 &
+second=$!
+for _ in $(seq 50); do
+  grep -q 'waiting' "${work}/second" && break
+  sleep 0.1
+done
+expect "second run" "$(cat "${work}/second")" \
+  '^debian-package: waiting for the run that holds .* \(process [0-9]+\)$' '!chroot of'
 kill -TERM "${run}"
 wait "${run}"
 status=$?
 ((status == 143)) || fail "stopped: status ${status}, not 143"$'\n'"$(cat "${work}/stopped")"
-check_nothing_left "stopped" "${before}"
+wait "${second}"
+status=$?
+((status != 0)) || fail "second run: status 0"
+expect "second run" "$(cat "${work}/second")" "from file://${empty}/mirror/debian\$" \
+  "chroot of (bookworm|trixie) failed"
+check_nothing_left "stopped, and the second run" "${before}"
 
 # Stopped in the first build, once dpkg-buildpackage runs in sbuild's chroot.
 before=$(state)

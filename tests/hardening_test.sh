@@ -5,9 +5,15 @@
 # from; and since our code calls no function that FORTIFY or the C++ library's assertions check,
 # and no frame of ours is large enough to probe, those flags are looked for in the compile
 # commands.
-# Usage: hardening_test.sh PROGRAM OBJDUMP SOURCE_DIR COMPILE_COMMANDS LIBRARY...
+# Usage: hardening_test.sh [--fortify LEVEL] PROGRAM OBJDUMP SOURCE_DIR COMPILE_COMMANDS LIBRARY...
+# (LEVEL of _FORTIFY_SOURCE, 3 unless given: a distribution's build takes its own.)
 set -uo pipefail
 
+fortify=3
+if [[ "${1:-}" == --fortify ]]; then
+  fortify=$2
+  shift 2
+fi
 program=$1
 objdump=$2
 source_dir=$3
@@ -39,7 +45,7 @@ else
   machine=$(readelf -h "${program}" | sed -n 's/^ *Machine: *//p')
   case "${machine}" in
     *X86-64 | *80386)
-      control_flow=-fcf-protection=full
+      control_flow='-fcf-protection(=full)?'
       feature='x86 feature: IBT, SHSTK'
       ;;
     AArch64)
@@ -66,11 +72,12 @@ else
         "links is, so the processor does not enforce it"
     fi
   fi
-  # Each entry names its command, then its file.
-  for flag in -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-clash-protection ${control_flow}; do
+  # Each entry names its command, then its file; each flag is a pattern of its spellings.
+  for flag in "-D_FORTIFY_SOURCE=${fortify}" -D_GLIBCXX_ASSERTIONS -fstack-clash-protection \
+    ${control_flow}; do
     without=$(awk -v ours="\"${source_dir}/src/" -v flag=" ${flag} " '
       /"command":/ { command = $0 }
-      /"file":/ && index($0, ours) { seen++; if (!index(command, flag)) print $0 }
+      /"file":/ && index($0, ours) { seen++; if (command !~ flag) print $0 }
       END { if (!seen) print "no source of ours" }' "${compile_commands}")
     [[ -z "${without}" ]] || fail "compiled without ${flag}: ${without}"
   done

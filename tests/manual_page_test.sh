@@ -6,11 +6,15 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh" || exit 1
 build_dir=$1
 version=$2
+# A failure names the line of the page's source, which configure copies line for line.
+page=man/distance.1.in
+EXAMPLES_SOURCE=$(dirname "${BASH_SOURCE[0]}")/../${page}
+EXAMPLES_SOURCE_NAME=${page}
 
 warnings=$(groff -man -ww -z "${build_dir}/distance.1" 2>&1)
 if [[ -n "${warnings}" ]]; then
   echo "groff warns:"
-  echo "${warnings}"
+  sed -E "s|[^ :]*distance[.]1:([0-9]+):|${page}:\1:|" <<<"${warnings}"
   exit 1
 fi
 # As plain ASCII, so that the examples read as they are typed.
@@ -21,10 +25,17 @@ shown=$(LC_ALL=C MANPAGER=cat MANWIDTH=80 man -l "${build_dir}/distance.1.gz" 2>
 for expected in "distance - distance between two points of the plane" "EXIT STATUS" \
   "distance ${version}"; do
   if [[ "${shown}" != *"${expected}"* ]]; then
-    echo "man -l does not show: ${expected}"
+    echo "${page}: man -l does not show: ${expected}"
     echo "${shown}"
     exit 1
   fi
 done
 check_examples "the manual page" "${shown}" "${@:3}"
+# A copy whose first example shows a wrong first line must name that example's line of the source.
+first=$(grep -n -m 1 '^[$] printf ' "${EXAMPLES_SOURCE}" | cut -d: -f1)
+broken=$(awk 'after { $0 = "not what it writes"; after = 0 } /^ *[$] printf / && !seen++ { after = 1 }
+  { print }' <<<"${shown}")
+named=$(check_examples "the manual page" "${broken}" "${@:3}")
+[[ "${named}" == *"FAILED: ${page}:${first}: shows for"* ]] ||
+  fail "a wrong example is not named as ${page}:${first}:"$'\n'"${named}"
 finish "the manual page renders cleanly, and its examples hold"
