@@ -1,0 +1,151 @@
+# The parts of a page that tell what the program does, one record a line, its fields split by tabs:
+#   run NAME LINE LINES    a block that shows output: a command and what it writes, or a dialogue;
+#                          LINES are its lines, each ended by \036
+#   quote NAME LINE TEXT   a text quoted in prose: a code span, bold words in a manual page, a
+#                          double-quoted text or an indented line in a plain-text page; an italic
+#                          word of a manual page is written <word>, the name of what varies there
+#   claim NAME LINE INPUT RESULT   a sentence that says what the program prints for an input
+#   loose NAME LINE TEXT   a result told in a form that no check can run
+#   decimals NAME LINE COUNT       a sentence that says how many decimals the result has
+# Variables: name (the page as a maintainer knows it), format (md, man, txt or plain).
+
+function emit(kind, text) { printf "%s\t%s\t%d\t%s\n", kind, name, FNR, text }
+
+# A manual page's text as man shows it in ASCII.
+function unescape(text) {
+  gsub(/\\\(aq/, "'", text)
+  gsub(/\\\((oq|cq)/, "'", text)
+  gsub(/\\-/, "-", text)
+  gsub(/\\ /, " ", text)
+  gsub(/\\&/, "", text)
+  gsub(/\\e/, "\\", text)
+  return text
+}
+
+# The arguments of a macro that sets them in two faces by turns: bold kept, italic named.
+function faces(line,   face, n, argument, copy) {
+  face = substr(line, 2, 2)
+  line = substr(line, 4)
+  n = 0
+  copy = ""
+  while (match(line, /^ *("[^"]*"|[^ ]+)/)) {
+    argument = substr(line, RSTART, RLENGTH)
+    line = substr(line, RSTART + RLENGTH)
+    gsub(/^ *"?|"$/, "", argument)
+    argument = unescape(argument)
+    if (substr(face, n % 2 + 1, 1) == "B") copy = copy argument
+    else if (substr(face, n % 2 + 1, 1) == "I") copy = copy "<" argument ">"
+    else {
+      if (copy != "") emit("quote", copy)
+      copy = ""
+    }
+    n++
+  }
+  if (copy != "") emit("quote", copy)
+}
+
+# Each text between two marks, as a quote.
+function spans(text, mark,   n, piece, i) {
+  n = split(text, piece, mark)
+  for (i = 2; i < n; i += 2) emit("quote", piece[i])
+}
+
+# The sentences of a line that tell a result or a number of decimals.
+function claims(text,   rest, input, result, numbers) {
+  gsub(/`|\*\*|\\f[BIRP]/, "", text)
+  rest = text
+  while (match(rest, /printf '[^']*' \| distance,? prints [^ ,;]+/)) {
+    input = substr(rest, RSTART, RLENGTH)
+    rest = substr(rest, RSTART + RLENGTH)
+    result = input
+    sub(/.* prints /, "", result)
+    sub(/^printf '/, "", input)
+    sub(/' \|.*/, "", input)
+    sub(/[.:]$/, "", result)
+    emit("claim", input "\t" result)
+  }
+  rest = text
+  while (match(rest, /\(-?[0-9]+, ?-?[0-9]+\)( to | and |-)\(-?[0-9]+, ?-?[0-9]+\) prints [^ ,;]+/)) {
+    input = substr(rest, RSTART, RLENGTH)
+    rest = substr(rest, RSTART + RLENGTH)
+    result = input
+    sub(/.* prints /, "", result)
+    sub(/[.:]$/, "", result)
+    sub(/ prints .*/, "", input)
+    sub(/\)( to | and |-)\(/, " ", input)
+    gsub(/[^-0-9]+/, " ", input)
+    gsub(/^ | $/, "", input)
+    emit("claim", input "\t" result)
+  }
+  gsub(/printf '[^']*' \| distance,? prints [^ ,;]+/, "", text)
+  gsub(/\(-?[0-9]+, ?-?[0-9]+\)( to | and |-)\(-?[0-9]+, ?-?[0-9]+\) prints [^ ,;]+/, "", text)
+  if (match(text, /(^| )(prints|gives|shows) -?[0-9]+\.[0-9]/)) emit("loose", substr(text, RSTART))
+  rest = text
+  while (match(rest, /(^|[^A-Za-z])(one|two|three|four|five|six|seven|eight|nine|[0-9]+)[ -]decimals?([^A-Za-z]|$)/)) {
+    numbers = substr(rest, RSTART, RLENGTH)
+    rest = substr(rest, RSTART + RLENGTH)
+    gsub(/^[^A-Za-z0-9]|[ -]decimals?([^A-Za-z]|$)/, "", numbers)
+    emit("decimals", numbers)
+  }
+}
+
+function end_block() {
+  if (block != "") printf "run\t%s\t%d\t%s\n", name, block_line, block
+  block = ""
+}
+
+FNR == 1 { fence = 0; example = 0; block = "" }
+{ sub(/\r$/, "") }
+
+format == "md" {
+  if (/^ *```/) {
+    if (fence) end_block()
+    fence = !fence
+    block_line = FNR + 1
+    next
+  }
+  if (fence) {
+    block = block $0 "\036"
+    next
+  }
+  line = $0
+  gsub(/\\\|/, "|", line)
+  spans(line, "`")
+  claims(line)
+  next
+}
+
+format == "man" {
+  if (/^\.nf/) { example = 1; block_line = FNR + 1; next }
+  if (/^\.fi/) { example = 0; end_block(); next }
+  if (example) { block = block unescape($0) "\036"; next }
+  if (/^\.B /) { line = substr($0, 4); gsub(/^"|"$/, "", line); emit("quote", unescape(line)) }
+  else if (/^\.(BI|IB|BR|RB|IR|RI) /) faces($0)
+  else if (!/^\./) {
+    line = $0
+    while (match(line, /\\fB[^\\]*\\f[RP]/)) {
+      emit("quote", unescape(substr(line, RSTART + 3, RLENGTH - 6)))
+      line = substr(line, RSTART + RLENGTH)
+    }
+  }
+  if (!/^\.(TH|SH|SS)/) claims(unescape($0))
+  next
+}
+
+format == "txt" {
+  if (/^    /) {
+    if (block == "") block_line = FNR
+    line = $0
+    sub(/^    /, "", line)
+    block = block line "\036"
+    next
+  }
+  end_block()
+  spans($0, "\"")
+  claims($0)
+  next
+}
+
+{ claims($0) }
+
+END { end_block() }
