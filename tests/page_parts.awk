@@ -4,7 +4,11 @@
 #   quote NAME LINE TEXT   a text quoted in prose: a code span, bold words in a manual page, a
 #                          double-quoted text or an indented line in a plain-text page; an italic
 #                          word of a manual page is written <word>, the name of what varies there
-#   claim NAME LINE INPUT RESULT   a sentence that says what the program prints for an input
+#   claim NAME LINE INPUT RESULT   a sentence that says what the program prints for an input, as
+#                          printf reads it
+#   typed NAME LINE INPUT RESULT   a sentence that says what a value typed at the first prompt
+#                          gives; in a plain-text page, RESULT may be the next indented block's
+#   quoted NAME LINE COUNT a sentence that says how many characters a quote shows at most
 #   loose NAME LINE TEXT   a result told in a form that no check can run
 #   decimals NAME LINE COUNT       a sentence that says how many decimals the result has
 # Variables: name (the page as a maintainer knows it), format (md, man, txt or plain).
@@ -50,9 +54,27 @@ function spans(text, mark,   n, piece, i) {
   for (i = 2; i < n; i += 2) emit("quote", piece[i])
 }
 
-# The sentences of a line that tell a result or a number of decimals.
+# The sentences of a line that tell a result or a number of decimals. The marks of a quote are
+# \037 already.
 function claims(text,   rest, input, result, numbers) {
-  gsub(/`|\*\*|\\f[BIRP]/, "", text)
+  rest = text
+  while (match(rest, /\037[^\037]*\037 typed after \037[^\037]*\037 gives( \037[^\037]*\037|$)/)) {
+    input = substr(rest, RSTART + 1, RLENGTH - 1)
+    rest = substr(rest, RSTART + RLENGTH)
+    result = input
+    sub(/\037.*/, "", input)
+    sub(/.* gives ?/, "", result)
+    gsub(/\037/, "", result)
+    if (result == "") typed_input = input
+    else emit("typed", input "\t" result)
+  }
+  rest = text
+  if (match(tolower(rest), /at most [0-9]+ characters/)) {
+    rest = substr(rest, RSTART + 8, RLENGTH - 8)
+    sub(/ .*/, "", rest)
+    emit("quoted", rest)
+  }
+  gsub(/\037/, "", text)
   rest = text
   while (match(rest, /printf '[^']*' \| distance,? prints [^ ,;]+/)) {
     input = substr(rest, RSTART, RLENGTH)
@@ -89,9 +111,15 @@ function claims(text,   rest, input, result, numbers) {
   }
 }
 
-function end_block() {
+function end_block(   first) {
+  if (block != "" && typed_input != "") {
+    first = block
+    sub(/\036.*/, "", first)
+    printf "typed\t%s\t%d\t%s\t%s\n", name, block_line, typed_input, first
+  }
   if (block != "") printf "run\t%s\t%d\t%s\n", name, block_line, block
   block = ""
+  typed_input = ""
 }
 
 FNR == 1 { fence = 0; example = 0; block = "" }
@@ -111,6 +139,7 @@ format == "md" {
   line = $0
   gsub(/\\\|/, "|", line)
   spans(line, "`")
+  gsub(/`|\*\*/, "\037", line)
   claims(line)
   next
 }
@@ -128,7 +157,11 @@ format == "man" {
       line = substr(line, RSTART + RLENGTH)
     }
   }
-  if (!/^\.(TH|SH|SS)/) claims(unescape($0))
+  if (!/^\.(TH|SH|SS)/) {
+    line = unescape($0)
+    gsub(/\\f[BI]|\\f[RP]/, "\037", line)
+    claims(line)
+  }
   next
 }
 
@@ -140,9 +173,11 @@ format == "txt" {
     block = block line "\036"
     next
   }
-  end_block()
+  if (!/^ *$/) end_block()
   spans($0, "\"")
-  claims($0)
+  line = $0
+  gsub(/"/, "\037", line)
+  claims(line)
   next
 }
 

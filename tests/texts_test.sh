@@ -59,6 +59,30 @@ decimals=${result#*.}
 [[ "${result}" == *.* ]] || decimals=
 decimals=${#decimals}
 words=(zero one two three four five six seven eight nine)
+long=$(printf '%080d' 0 | tr 0 a)
+quote_length=$(run "${long}" | grep -o "'a*'" | head -n 1)
+quote_length=$((${#quote_length} - 2))
+
+# whole_part TEXT OUTPUT: TEXT is a whole line of OUTPUT, or a whole run of the parts of one split
+# after each ": ".
+whole_part() {
+  awk -v want="$1" '{
+      n = 0
+      rest = $0
+      while ((at = index(rest, ": ")) > 0) { part[++n] = substr(rest, 1, at + 1); rest = substr(rest, at + 2) }
+      if (rest != "") part[++n] = rest
+      for (i = 1; i <= n; i++) {
+        joined = ""
+        for (j = i; j <= n; j++) {
+          joined = joined part[j]
+          sub(/ +$/, "", joined)
+          if (joined == want || joined == want ":") found = 1
+          joined = joined " "
+        }
+      }
+    }
+    END { exit !found }' <<<"$2"
+}
 
 parts=${work}/parts
 for page in "${pages[@]}"; do
@@ -131,11 +155,16 @@ while IFS=$'\t' read -r kind name line text rest; do
       [[ "${got}" == "${want}" ]] ||
         fail "${name}:${line}: shows:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
       ;;
-    claim)
+    claim | typed)
       # shellcheck disable=SC2059 # the claim's input is printf's format, as a page writes it
-      got=$(printf "${text}" | distance 2>&1 | tr -d '\r')
-      grep -q -E -- "(^|: )${rest//./\\.}( |$)" <<<"${got}" ||
-        fail "${name}:${line}: tells that '${text}' prints ${rest}, where the program writes:"$'\n'"${got}"
+      [[ "${kind}" == claim ]] && input=$(printf "${text}") || input=${text}$'\n'
+      got=$(run "${input}")
+      whole_part "${rest}" "${got}" ||
+        fail "${name}:${line}: tells that '${text}' gives '${rest}', where the program writes:"$'\n'"${got}"
+      ;;
+    quoted)
+      ((text == quote_length)) ||
+        fail "${name}:${line}: tells of quotes of at most ${text} characters, where the program quotes ${quote_length}"
       ;;
     loose) fail "${name}:${line}: a result told as no check can run it: '${text}'" ;;
     decimals)
