@@ -4,8 +4,8 @@
 #   quote NAME LINE TEXT   a text quoted in prose: a code span, bold words in a manual page, a
 #                          double-quoted text or an indented line in a plain-text page; an italic
 #                          word of a manual page is written <word>, the name of what varies there
-#   claim NAME LINE INPUT RESULT   a sentence that says what the program prints for an input, as
-#                          printf reads it
+#   claim NAME LINE INPUT RESULT   a sentence that says what the program writes for an input, as
+#                          printf reads it: a line or a whole part of one
 #   typed NAME LINE INPUT RESULT   a sentence that says what a value typed at the first prompt
 #                          gives; in a plain-text page, RESULT may be the next indented block's
 #   quoted NAME LINE COUNT a sentence that says how many characters a quote shows at most
@@ -74,18 +74,20 @@ function claims(text,   rest, input, result, numbers) {
     sub(/ .*/, "", rest)
     emit("quoted", rest)
   }
-  gsub(/\037/, "", text)
   rest = text
-  while (match(rest, /printf '[^']*' \| distance,? prints [^ ,;]+/)) {
+  while (match(rest, /printf '[^']*' \| distance\037?,? (prints|gives|writes|quotes|shows) (\037[^\037]*\037|[^ ,;\037]+)/)) {
     input = substr(rest, RSTART, RLENGTH)
     rest = substr(rest, RSTART + RLENGTH)
     result = input
-    sub(/.* prints /, "", result)
+    sub(/^[^\037]*distance\037?,? [a-z]+ /, "", result)
+    if (result !~ /^\037/) sub(/[.:]$/, "", result)
+    gsub(/\037/, "", result)
     sub(/^printf '/, "", input)
     sub(/' \|.*/, "", input)
-    sub(/[.:]$/, "", result)
     emit("claim", input "\t" result)
   }
+  gsub(/printf '[^']*' \| distance\037?,? (prints|gives|writes|quotes|shows) (\037[^\037]*\037|[^ ,;\037]+)/, "", text)
+  gsub(/\037/, "", text)
   rest = text
   while (match(rest, /\(-?[0-9]+, ?-?[0-9]+\)( to | and |-)\(-?[0-9]+, ?-?[0-9]+\) prints [^ ,;]+/)) {
     input = substr(rest, RSTART, RLENGTH)
@@ -99,7 +101,6 @@ function claims(text,   rest, input, result, numbers) {
     gsub(/^ | $/, "", input)
     emit("claim", input "\t" result)
   }
-  gsub(/printf '[^']*' \| distance,? prints [^ ,;]+/, "", text)
   gsub(/\(-?[0-9]+, ?-?[0-9]+\)( to | and |-)\(-?[0-9]+, ?-?[0-9]+\) prints [^ ,;]+/, "", text)
   if (match(text, /(^| )(prints|gives|shows) -?[0-9]+\.[0-9]/)) emit("loose", substr(text, RSTART))
   rest = text

@@ -50,6 +50,7 @@ written=${work}/written
   printf '0 0 3 4' | distance 2>&1 >/dev/full
 } | tr -d '\r' >"${written}"
 # The system's own words for the causes above.
+# shellcheck disable=SC2002 # cat's own error is the cause's text
 causes=$(cat / 2>&1 | sed 's/.*: //'
   (echo x >/dev/full) 2>&1 | sed 's/.*: //')
 first_line=$(run '' | head -n 1)
