@@ -46,13 +46,17 @@ written=${work}/written
       printf '%s' "${input}" | distance 2>&1 >/dev/null
     done
   done
+  run '0 0 3 4'
+  echo
   distance </ 2>&1
+  distance <&- 2>&1
   printf '0 0 3 4' | distance 2>&1 >/dev/full
 } | tr -d '\r' >"${written}"
 # The system's own words for the causes above.
 # shellcheck disable=SC2002 # cat's own error is the cause's text
 causes=$(cat / 2>&1 | sed 's/.*: //'
-  (echo x >/dev/full) 2>&1 | sed 's/.*: //')
+  (echo x >/dev/full) 2>&1 | sed 's/.*: //'
+  (: <&9) 2>&1 | sed 's/.*: //')
 first_line=$(run '' | head -n 1)
 last_line=$(run '0 0 3 4' | tail -n 1)
 result=$(run '0 0 3 4' | grep -o -E -- '-?[0-9]+(\.[0-9]*)?$' | tail -n 1)
@@ -130,6 +134,18 @@ dialogue_screen() {
   printf '%s' "${out}"
 }
 
+# A dialogue without its typed values, as the program writes it.
+untyped() {
+  local page=$1 at typed moved=0 from=0 out=""
+  while read -r at typed; do
+    [[ -n "${typed}" ]] || continue
+    out+=${page:from:at + moved - from}
+    moved=$((moved + ${#typed} + 1))
+    from=$((at + moved))
+  done <<<"$2"
+  printf '%s' "${out}${page:from}"
+}
+
 shown=${work}/shown
 : >"${shown}"
 declare -A runs=()
@@ -142,17 +158,19 @@ while IFS=$'\t' read -r kind name line text rest; do
         # shellcheck disable=SC2059 # the example's input is printf's format, as it runs it
         got=$(printf "${BASH_REMATCH[1]}" | distance 2>&1 | tr -d '\r' | sed -E 's/ +$//')
         want=${block#*$'\n'}
+        printf '%s\n' "${want}" >>"${shown}"
       elif [[ "${first}" == "${first_line}" || "${block##*$'\n'}" == "${last_line}" ]]; then
         reads=$(dialogue_input "${block}")
         input=$(while read -r _ typed; do printf '%s\n' "${typed}"; done <<<"${reads}")
         got=$(dialogue_screen "${input}"$'\n' "${reads}")
         want=${block}
+        untyped "${block}" "${reads}" >>"${shown}"
+        echo >>"${shown}"
       else
         tr '\036' '\n' <<<"${text}" | sed "s/^/quote\t${name//\//\\/}\t${line}\t/" >>"${work}/block_quotes"
         continue
       fi
       runs[${name}]=1
-      printf '%s\n' "${want}" >>"${shown}"
       [[ "${got}" == "${want}" ]] ||
         fail "${name}:${line}: shows:"$'\n'"${want}"$'\n'"where the program writes:"$'\n'"${got}"
       ;;
@@ -179,7 +197,23 @@ for name in "${showing_runs[@]}"; do
   [[ -n "${runs[${name}]:-}" ]] || fail "${name} shows no run of the program"
 done
 
-stale=$(cat "${parts}" "${work}/block_quotes" 2>/dev/null |
+# Every other file but the program's sources and this test's own: the tests' and scripts' copies,
+# which their own runs check, some in builds other than this one.
+mapfile -t others < <(cd "${source_dir}" && find . \( -name .git -o -name build -o -name 'obj-*' \
+  -o -name src -o -name corpus -o -name key_corpus -o -name .debhelper -o -name tmp \) -prune \
+  -o -type f ! -name texts_test.sh ! -name whole_parts.awk ! -name page_parts.awk \
+  ! -name README.md ! -name CONTRIBUTING.md ! -name '*.1.in' ! -name '*.txt.in' ! -name '*.md.in' \
+  -print | sed 's|^\./||' | sort)
+(cd "${source_dir}" && grep -I -n -H '' "${others[@]}") |
+  awk '{
+    at = index($0, ":"); file = substr($0, 1, at - 1); rest = substr($0, at + 1)
+    at = index(rest, ":"); line = substr(rest, 1, at - 1); rest = substr(rest, at + 1)
+    if (rest ~ /^[ \t]*(#|\/\/|\/\*|\*)/) next
+    n = split(rest, piece, /["'\''`|*%${}\[\]()]|\\[nrt]?|\.\.\.|  +/)
+    for (i = 1; i <= n; i++) printf "piece\t%s\t%s\t%s\n", file, line, piece[i]
+  }' >"${work}/pieces"
+
+stale=$(cat "${parts}" "${work}/block_quotes" "${work}/pieces" 2>/dev/null |
   awk -v written="${written}" -v shown="${shown}" -v causes="${causes}" -f "${here}/whole_parts.awk")
 [[ -z "${stale}" ]] || fail "texts quoted that the program does not write:"$'\n'"${stale}"
 

@@ -1,6 +1,6 @@
 # Each quoted text (records "quote NAME LINE TEXT" on standard input) that looks like what the
 # program writes must be a whole line of it or a whole part of one, the parts of a line being split
-# after each ": ". A text looks so where three words in a row stand in a line of the program or of a
+# after each ": "; each piece (records "piece") must be in a line of it. A text looks so where three words in a row stand in a line of the program or of a
 # page's shown runs, or where, holding a letter, it is a whole part of one.
 # Variables: written (the lines that the program writes), shown (the lines of the pages' runs),
 # causes (the system's texts of the causes that the program told, a line each).
@@ -56,6 +56,7 @@ BEGIN {
   cause_count = split(causes, cause, "\n")
   while ((getline line < written) > 0) {
     line = normal(line)
+    written_line[line] = 1
     add_parts(line, written_part)
     add_words(line)
     add_parts(line, shown_part)
@@ -65,6 +66,16 @@ BEGIN {
     add_words(line)
     add_parts(line, shown_part)
   }
+}
+
+# A piece of a line of another file, between quotes, variables, patterns and escapes, as a test
+# or a script composes the program's output: where it looks like the program's, it stands in a line
+# of it.
+$1 == "piece" {
+  text = trim(normal($4))
+  if (!looks_written(text)) next
+  for (line in written_line) if (index(line, text)) next
+  print $2 ":" $3 ": \"" text "\" is in no line that the program writes"
 }
 
 $1 == "quote" {
