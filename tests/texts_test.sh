@@ -217,6 +217,15 @@ stale=$(cat "${parts}" "${work}/block_quotes" "${work}/pieces" 2>/dev/null |
   awk -v written="${written}" -v shown="${shown}" -v causes="${causes}" -f "${here}/whole_parts.awk")
 [[ -z "${stale}" ]] || fail "texts quoted that the program does not write:"$'\n'"${stale}"
 
+# debian/control, which cannot be made from a template, describes the program as the packages'
+# description does, which is.
+packaged=$(sed -n '/^set(CPACK_PACKAGE_DESCRIPTION "/,/")$/p' "${build_dir}/CPackConfig.cmake" |
+  sed 's/^set(CPACK_PACKAGE_DESCRIPTION "//; s/")$//')
+control=$(sed -n '/^Description:/,/^[^ D]/p' "${source_dir}/debian/control" | sed -n 's/^ //p')
+[[ "${control}" == "${packaged}" ]] ||
+  fail "debian/control:$(grep -n -m 1 '^Description:' "${source_dir}/debian/control" | cut -d: -f1):" \
+    "its description is not cmake/packaging.cmake's:"$'\n'"${control}"$'\n'"where the packages have:"$'\n'"${packaged}"
+
 # A row of an error table: what went wrong, a command line that makes it, the line it writes.
 tables=0
 while IFS=: read -r file line row; do
