@@ -106,14 +106,15 @@ common() {
 # A dialogue: the values that a user typed end the lines where the program waits, which is where
 # its output goes apart for input that ends there, a number and a letter.
 dialogue_input() {
-  local page=$1 input="" offset=0 a b c at line rounds=0
+  local page=$1 input="" offset=0 a b c at other line rounds=0
   while ((rounds++ < 10)); do
     a=$(run "${input}")
     b=$(run "${input}0"$'\n')
     c=$(run "${input}a"$'\n')
     at=$(common "${a}" "${b}")
-    at=$(($(common "${a}" "${c}") < at ? $(common "${a}" "${c}") : at))
-    at=$(($(common "${b}" "${c}") < at ? $(common "${b}" "${c}") : at))
+    for other in "$(common "${a}" "${c}")" "$(common "${b}" "${c}")"; do
+      ((other < at)) && at=${other}
+    done
     line=${page:at + offset}
     line=${line%%$'\n'*}
     [[ -n "${line}" ]] || break
