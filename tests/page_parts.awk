@@ -9,6 +9,8 @@
 #   typed NAME LINE INPUT RESULT   a sentence that says what a value typed at the first prompt
 #                          gives; in a plain-text page, RESULT may be the next indented block's
 #   quoted NAME LINE COUNT a sentence that says how many characters a quote shows at most
+#   escape NAME LINE TEXT  a sentence that says how a quote shows a byte: TEXT and two hex digits
+#   cut NAME LINE TEXT     a sentence that says what stands after a quote that was cut
 #   loose NAME LINE TEXT   a result told in a form that no check can run
 #   decimals NAME LINE COUNT       a sentence that says how many decimals the result has
 # Variables: name (the page as a maintainer knows it), format (md, man, txt or plain).
@@ -87,6 +89,18 @@ function claims(text,   rest, input, result, numbers) {
     emit("claim", input "\t" result)
   }
   gsub(/printf '[^']*' \| distance\037?,? (prints|gives|writes|quotes|shows) (\037[^\037]*\037|[^ ,;\037]+)/, "", text)
+  rest = text
+  if (match(rest, /\037?\\[A-Za-z]\037? and two (lowercase )?hex digits/)) {
+    rest = substr(rest, RSTART, RLENGTH)
+    gsub(/\037| and two| digits/, "", rest)
+    emit("escape", rest)
+  }
+  rest = text
+  if (match(rest, /\037[^\037 ]+\037 after (it|the quote|the closing quote) where/)) {
+    rest = substr(rest, RSTART + 1, RLENGTH)
+    sub(/\037.*/, "", rest)
+    emit("cut", rest)
+  }
   gsub(/\037/, "", text)
   rest = text
   while (match(rest, /\(-?[0-9]+, ?-?[0-9]+\)( to | and |-)\(-?[0-9]+, ?-?[0-9]+\) prints [^ ,;]+/)) {

@@ -67,6 +67,10 @@ words=(zero one two three four five six seven eight nine)
 long=$(printf '%080d' 0 | tr 0 a)
 quote_length=$(run "${long}" | grep -o "'a*'" | head -n 1)
 quote_length=$((${#quote_length} - 2))
+cut_mark=$(run "${long}" | grep -o "'a*'[^ ]*" | head -n 1)
+cut_mark=${cut_mark##*\'}
+escape=$(run $'\352' | grep -o "'[^']*'" | head -n 1)
+escape=${escape//\'/}
 
 # whole_part TEXT OUTPUT: TEXT is a whole line of OUTPUT, or a whole run of the parts of one split
 # after each ": ".
@@ -168,7 +172,8 @@ while IFS=$'\t' read -r kind name line text rest; do
         untyped "${block}" "${reads}" >>"${shown}"
         echo >>"${shown}"
       else
-        tr '\036' '\n' <<<"${text}" | sed "s/^/quote\t${name//\//\\/}\t${line}\t/" >>"${work}/block_quotes"
+        tr '\036' '\n' <<<"${text}" | awk -v name="${name}" -v line="${line}" \
+          '{ printf "quote\t%s\t%d\t%s\n", name, line + NR - 1, $0 }' >>"${work}/block_quotes"
         continue
       fi
       runs[${name}]=1
@@ -181,6 +186,14 @@ while IFS=$'\t' read -r kind name line text rest; do
       got=$(run "${input}")
       whole_part "${rest}" "${got}" ||
         fail "${name}:${line}: tells that '${text}' gives '${rest}', where the program writes:"$'\n'"${got}"
+      ;;
+    escape)
+      [[ "${escape}" == "${text%% *}"* && ("${text}" != *lowercase* || "${escape}" == "${escape,,}") ]] ||
+        fail "${name}:${line}: tells that a byte shows as ${text}, where the program shows 0xea as ${escape}"
+      ;;
+    cut)
+      [[ "${text}" == "${cut_mark}" ]] ||
+        fail "${name}:${line}: tells of ${text} after a quote cut, where the program writes ${cut_mark}"
       ;;
     quoted)
       ((text == quote_length)) ||
