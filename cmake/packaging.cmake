@@ -40,11 +40,12 @@ function(add_compressed_file name)
   add_custom_target(compress_${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
 endfunction()
 
+# For Notepad, which wants CR LF line ends; the README is a Windows user's own. Made in every
+# build, where the texts' test reads it.
+string(LENGTH "${PROJECT_NAME} ${PROJECT_VERSION}" title_length)
+string(REPEAT "=" ${title_length} DISTANCE_TITLE_UNDERLINE)
+configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 if(WIN32)
-  # For Notepad, which wants CR LF line ends; the README is a Windows user's own.
-  string(LENGTH "${PROJECT_NAME} ${PROJECT_VERSION}" title_length)
-  string(REPEAT "=" ${title_length} DISTANCE_TITLE_UNDERLINE)
-  configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
           DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
@@ -145,7 +146,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "An interactive console program: it asks for two points of the plane, each
 as two whole numbers (x, then y), prints the straight-line distance between
-them with two decimals, pauses until a key is pressed, and exits. One run
+them with ${DISTANCE_DECIMALS_WORD} decimals, pauses until a key is pressed, and exits. One run
 measures one pair of points.")
 # Each package takes its own documents; CPACK_GENERATOR is the one at work when this is read.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_components.cmake)

@@ -10,7 +10,7 @@ endif()
 foreach(expected "file format pei-i386" "Magic[ \t]+010b[ \t]+\\(PE32\\)"
                  "Subsystem[ \t]+00000003[ \t]+\\(Windows CUI\\)")
   if(NOT headers MATCHES "${expected}")
-    message(FATAL_ERROR "${PROGRAM} is not a 32-bit console program: no '${expected}'")
+    message(FATAL_ERROR "${PROGRAM} is no 32-bit console program: no '${expected}'")
   endif()
 endforeach()
 

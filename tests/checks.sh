@@ -67,6 +67,21 @@ program_on_path() {
   PATH=${work}/bin:${PATH}
 }
 
+# What the program writes for a piped 0 0 3 4 up to its pause, whose text is Windows' own there:
+# the tests' own copy, which a change of the program makes stale, so that they fail on this line.
+sample_output='Enter a coordinate set
+x: y: Enter a coordinate set
+x: y: The distance between the two points is: 5.00
+'
+
+# check_sample NAME OUTPUT: OUTPUT holds the sample's whole lines.
+check_sample() {
+  local got=${2//$'\r'/}
+  [[ "${got}" == *"${sample_output}"* ]] ||
+    fail "$1 writes:"$'\n'"${got}"$'\n'"expected (tests/checks.sh:$(grep -n -m 1 '^sample_output=' \
+      "${BASH_SOURCE[0]}" | cut -d: -f1)):"$'\n'"${sample_output}"
+}
+
 # Ends the test: with the count where anything failed, else with SUMMARY.
 finish() {
   if ((failures)); then

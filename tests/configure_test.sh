@@ -83,7 +83,7 @@ build() {
 # The program that configure's choice of linking built runs the whole dialogue, hardened.
 check_program() {
   local name=$1 program="${work}/$1/distance"
-  [[ "$(printf '0 0 3 4\n' | "${program}" 2>&1)" == *"is: 5.00"* ]] || fail "${name}: it does not run"
+  check_sample "${name}: printf '0 0 3 4\\n' | distance" "$(printf '0 0 3 4\n' | "${program}" 2>&1)"
   mapfile -t libraries < <(find "${work}/${name}/src" -name '*.a')
   bash "${source_dir}/tests/hardening_test.sh" "${program}" "${objdump}" "${source_dir}" \
     "${work}/${name}/compile_commands.json" "${libraries[@]}" || fail "${name}: not hardened"

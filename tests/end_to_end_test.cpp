@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -285,12 +287,30 @@ std::vector<Case> rows_for_this_system() {
   return written;
 }
 
+// The line of this file that begins the row, which a failure names beside what differs, so that a
+// stale expectation is found at once; none where the sources are not on this machine.
+std::optional<int> row_line(std::string_view name) {
+  std::ifstream source(__FILE__);
+  const std::string start = "{\"" + std::string(name) + "\",";
+  std::string line;
+  for (int number = 1; std::getline(source, line); ++number) {
+    if (line.find(start) != std::string::npos) {
+      return number;
+    }
+  }
+  return std::nullopt;
+}
+
 class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, WritesEveryByte) {
   const Case& c = GetParam();
   if (const auto why = cannot_run(c)) {
     GTEST_SKIP() << *why;
+  }
+  std::optional<testing::ScopedTrace> row;
+  if (const auto line = row_line(c.name)) {
+    row.emplace(__FILE__, *line, c.name);
   }
   const Outcome outcome = run_program(c, program_command);
   const std::string want_out = platform_text(c.want_out);

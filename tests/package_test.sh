@@ -35,8 +35,7 @@ check_run() {
   local out status
   out=$(printf '0 0 3 4\n' | "$@" 2>&1)
   status=$?
-  [[ "${out}" == *"The distance between the two points is: 5.00"* ]] ||
-    fail "${*: -1} did not write the distance: ${out}"
+  check_sample "${*: -1}" "${out}"
   ((status == 0)) || fail "${*: -1}: status ${status}"
 }
 
@@ -241,7 +240,7 @@ check_tarball_lines() {
   mkdir -p "${home}/.local/share/applications"
   out=$(cd "$(dirname "${package}")" && HOME="${home}" bash -euc "${install}"$'\n''printf "0 0 3 4\n" | '"${emulator[*]} "'"$(command -v distance)"' 2>&1) ||
     fail "${whose}'s install lines fail: ${out}"
-  [[ "${out}" == *"is: 5.00"* ]] || fail "distance does not run in the shell that installed it: ${out}"
+  check_sample "distance in the shell that installed it" "${out}"
   (HOME="${home}" bash -euc "${uninstall}") || fail "${whose}'s uninstall line fails"
   # The user's own folder stays; those that the tarball made go.
   left=$(cd "${home}" && find . -mindepth 1 | sort | tr '\n' ' ')

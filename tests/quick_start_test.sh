@@ -36,17 +36,23 @@ chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
 # name | machine | workflows that fail | workflows that skip a test | extra workflows | status | patterns over its output and
 # cmake's calls, split at ;;
 cases=(
-  "every build passes|amd64||||0|^test-all: 8 builds, about 13 minutes on two cores, ;;^  lint [0-9]+ min, lint-windows .*, linux-arm64 [0-9]+ min$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
+  "every build passes|amd64||||0|^test-all: 8 builds, after what the set-up installs:$;;^  lint, lint-windows, .*, linux-arm64$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
   "two fail, the rest run|amd64|memcheck windows-x86|||1|^failed: memcheck windows-x86$;;^test-all: builds 6 passed, 2 failed; tests 22 passed, 2 failed, 0 skipped$;;^cmake --workflow --preset linux-arm64$;;!^skipped in"
   "skips told apart|amd64||fuzz linux-arm64||0|^skipped in fuzz: a_row$;;^skipped in fuzz: b_row$;;^skipped in linux-arm64: b_row$;;^test-all: builds 8 passed, 0 failed; tests 20 passed, 0 failed, 4 skipped$"
   "lint stops it|amd64|lint|||1|^not run: lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64$;;^test-all: builds 0 passed, 1 failed, 7 not run; tests 2 passed, 1 failed, 0 skipped$;;!--preset default$"
   "lint-windows stops it|amd64|lint-windows|||1|^test-all: builds 1 passed, 1 failed, 6 not run; "
-  "on arm64|arm64||||0|linux-amd64 [0-9]+ min$;;in place of linux-arm64;;^cmake --workflow --preset linux-amd64$;;!--preset linux-arm64$;;^test-all: builds 8 passed, 0 failed; "
-  "CI's extra builds|amd64|linux-s390x||linux-i386 linux-s390x a-new-one|1|^test-all: 11 builds, about 16 minutes on two cores and 1 untimed, ;;linux-i386 1 min, linux-s390x 1 min, a-new-one untimed$;;^failed: linux-s390x$;;^test-all: builds 10 passed, 1 failed; "
+  "on arm64|arm64||||0|linux-amd64$;;in place of linux-arm64;;^cmake --workflow --preset linux-amd64$;;!--preset linux-arm64$;;^test-all: builds 8 passed, 0 failed; "
+  "CI's extra builds|amd64|linux-s390x||linux-i386 linux-s390x a-new-one|1|^test-all: 11 builds, about 9 minutes by the last run here, 1 not yet timed, after ;;^  lint 1 min, .*, linux-i386 1 min, linux-s390x 0 min, a-new-one$;;^failed: linux-s390x$;;^test-all: builds 10 passed, 1 failed; "
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r name machine failing skipping extra want patterns <<<"${case}"
   : >"${work}/cmake.log"
+  # Each case's plan from the times of a run before it, but the first, which has none.
+  rm -rf "${repo}/build"
+  [[ "${name}" == "every build passes" ]] ||
+    printf '%s 60\n' lint lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64 \
+      linux-amd64 linux-i386 >"$(mkdir -p "${repo}/build" && echo "${repo}/build/test-all.times")"
+  [[ "${name}" != "CI's extra builds" ]] || echo "linux-s390x 29" >>"${repo}/build/test-all.times"
   # shellcheck disable=SC2086 # the extra workflows are words
   out=$(PATH=${work}/bin:${PATH} MACHINE=${machine} FAILING=${failing} SKIPPING=${skipping} \
     bash "${repo}/scripts/test-all" ${extra} 2>&1)

@@ -98,7 +98,7 @@ std::optional<std::string> no_system_call_filter() {
   }
   int raw_status = 0;
   if (child < 0 || waitpid(child, &raw_status, 0) != child) {
-    return std::string("the filter could not be tried: ") + std::strerror(errno);
+    return std::string("trying the filter failed: ") + std::strerror(errno);
   }
   if (WIFEXITED(raw_status) && WEXITSTATUS(raw_status) == 0) {
     return std::nullopt;
@@ -235,7 +235,7 @@ std::vector<std::string> messages(int descriptor) {
 
 void write_all(int descriptor, std::string_view data) {
   if (write(descriptor, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
-    ADD_FAILURE() << "the program's input could not be written: " << std::strerror(errno);
+    ADD_FAILURE() << "writing the program's input failed: " << std::strerror(errno);
   }
 }
 

@@ -165,7 +165,7 @@ bool wait_until_read(int read_end) {
 void write_all(int descriptor, std::string_view data) {
   if (_write(descriptor, data.data(), static_cast<unsigned int>(data.size())) !=
       static_cast<int>(data.size())) {
-    ADD_FAILURE() << "the program's input could not be written";
+    ADD_FAILURE() << "writing the program's input failed";
   }
 }
 
