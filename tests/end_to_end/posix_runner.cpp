@@ -419,16 +419,20 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
 // Whether the output has grown past the row's own bytes, to the pause's, before the program
 // ended or the patience ran out.
 bool pause_began(const RunFiles& files, const Case& c, pid_t child) {
+  const auto grown = [&files, &c] {
+    std::error_code unknown;
+    return std::filesystem::file_size(files.out, unknown) > c.want_out.size() && !unknown;
+  };
   const auto give_up = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code unknown;
-    if (std::filesystem::file_size(files.out, unknown) > c.want_out.size() && !unknown) {
+    if (grown()) {
       return true;
     }
+    // A pause that found its key in hand may have ended already.
     siginfo_t ended{};
     if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0) {
-      return false;
+      return grown();
     }
     usleep(1'000);
   }

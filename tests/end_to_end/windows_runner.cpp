@@ -199,14 +199,18 @@ int run_with_first_byte_alone(const RunFiles& files, const Case& c, const std::s
 // ended or the patience ran out.
 bool pause_began(const RunFiles& files, const Case& c, intptr_t child) {
   const std::uintmax_t own = platform_text(c.want_out).size();
-  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+  const auto grown = [&files, own] {
     std::error_code unknown;
-    if (std::filesystem::file_size(files.out, unknown) > own && !unknown) {
+    return std::filesystem::file_size(files.out, unknown) > own && !unknown;
+  };
+  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+    if (grown()) {
       return true;
     }
+    // A pause that found its key in hand may have ended already.
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the process as an integer
     if (WaitForSingleObject(reinterpret_cast<HANDLE>(child), 10) == WAIT_OBJECT_0) {
-      return false;
+      return grown();
     }
   }
   return false;
