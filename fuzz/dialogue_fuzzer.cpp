@@ -296,9 +296,13 @@ void check_dialogue(const Run& run, const StreamPlan& plan) {
 }
 
 // Lost output stops the output where it was lost, and adds its line, after the error line that
-// went out before it.
-void check_lost_output(const Run& run, const Run& whole) {
+// went out before it. A write planned to fail that the run never made changes nothing.
+void check_lost_output(const Run& run, const Run& whole, const StreamPlan& plan) {
   const Written& written = run.written;
+  if (!plan.close_fails() && run.status == whole.status && written.out == whole.written.out &&
+      written.err == whole.written.err) {
+    return;
+  }
   const std::string lost = error_line("the output could not be written: " + io_error());
   const std::string_view before_pause(whole.written.out.data(),
                                       whole.written.out.size() - pause_line.size());
@@ -319,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run whole = run_dialogue(plan.without_output_failures());
   check_dialogue(whole, plan);
   if (plan.fails_output()) {
-    check_lost_output(run_dialogue(plan), whole);
+    check_lost_output(run_dialogue(plan), whole, plan);
   }
   return 0;
 }
