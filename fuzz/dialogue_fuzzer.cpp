@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to the program as its standard input, decoded as the host decodes it,
 // and checks the whole contract of one run: either the full dialogue with a well-formed result and
 // status 0, or the prompts up to the value that failed, exactly one error line naming it, and
-// status 1.
+// status 1. A plan at the start of the bytes (planned_streams.hpp) may cut the reads, leave them
+// not ready or fail one, and fail a write or the close: a failed read names the value being read,
+// and lost output changes nothing but where the output stops, with its one line and status 2.
 
+#include "in_process_host.hpp"
 #include "memory_input.hpp"
+#include "planned_streams.hpp"
 #include "utf8_grammar.hpp"
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 int distance_main();
 
@@ -30,6 +35,9 @@ constexpr std::string_view second_x = "Enter a coordinate set\nx: y: Enter a coo
 constexpr std::string_view second_y =
     "Enter a coordinate set\nx: y: Enter a coordinate set\nx: y: ";
 
+// The in-process host's pause, after the dialogue or its error line.
+constexpr std::string_view pause_line = "(pause)\n";
+
 // What one run wrote to its standard output and error.
 struct Written {
   std::string out;
@@ -37,13 +45,16 @@ struct Written {
 };
 
 [[noreturn]] void broken(const char* what, const Written& written) {
-  static_cast<void>(std::fprintf(stderr, "contract broken: %s\nstdout: [%s]\nstderr: [%s]\n", what,
-                                 written.out.c_str(), written.err.c_str()));
+  static_cast<void>(std::fprintf(stderr,
+                                 "fuzz/dialogue_fuzzer.cpp: contract broken: %s\nstdout: [%s]\n"
+                                 "stderr: [%s]\n",
+                                 what, written.out.c_str(), written.err.c_str()));
   std::abort();
 }
 
 bool is_full_dialogue(const std::string& out) {
-  static const std::regex result(R"(The distance between the two points is: [0-9]+\.[0-9]{2}\n)");
+  static const std::regex result(
+      R"(The distance between the two points is: [0-9]+\.[0-9]{2}\n\(pause\)\n)");
   return out.starts_with(second_y) &&
          std::regex_match(out.begin() + static_cast<std::ptrdiff_t>(second_y.size()), out.end(),
                           result);
@@ -102,8 +113,9 @@ std::optional<std::string> unquote(std::string_view shown) {
 // Whether quoted is what the error line quotes of a value in text: `'found'`, or `'found'...`
 // where the value went on past the 20 characters that a quote shows. The found text stands in
 // the text up to a blank or its end, and ends with a whole character; a number's starts with a
-// sign or a digit.
-bool is_quote_of(std::string_view quoted, const std::string& text, bool number) {
+// sign or a digit. Where a read may have left the value unready, a cut quote may stop anywhere,
+// and a character begun may be all it shows.
+bool is_quote_of(std::string_view quoted, const std::string& text, bool number, bool unready) {
   constexpr std::size_t most_characters = 20;
   const bool cut = quoted.ends_with("'...");
   if (cut) {
@@ -130,11 +142,12 @@ bool is_quote_of(std::string_view quoted, const std::string& text, bool number) 
     for (; next < end; ++characters) {
       next += character_length(std::string_view(text).substr(next));
     }
-    if (next != end || characters > most_characters) {
+    const bool begun_alone = unready && cut && characters == 1;
+    if ((next != end && !begun_alone) || characters > most_characters) {
       continue;
     }
     const bool ends = next == text.size() || is_blank(text[next]);
-    if (cut ? !ends && characters == most_characters : ends) {
+    if (cut ? (!ends && characters == most_characters) || unready : ends) {
       return true;
     }
   }
@@ -147,10 +160,9 @@ std::string decoded(std::string_view input) {
   return {std::istreambuf_iterator<char>(&whole), {}};
 }
 
-// The one error line that may follow the prompts written so far, quoting what it found in the
-// text where a value was there.
-bool is_error_for(const Written& written, std::string_view input) {
-  const std::string& out = written.out;
+// The value that the prompts written so far ask for, as an error line names it; empty where they
+// ask for none.
+std::string value_asked_by(std::string_view out) {
   const char* value = nullptr;
   const char* set = nullptr;
   if (out == first_x || out == first_y) {
@@ -160,9 +172,23 @@ bool is_error_for(const Written& written, std::string_view input) {
     value = out == second_x ? "x" : "y";
     set = "second";
   } else {
+    return "";
+  }
+  return std::string(value) + " of the " + set + " coordinate set";
+}
+
+// The one error line that may follow the prompts written so far, and then the pause, quoting
+// what it found in the text where a value was there.
+bool is_error_for(const Written& written, std::string_view input, bool unready) {
+  std::string_view out = written.out;
+  if (!out.ends_with(pause_line)) {
     return false;
   }
-  const std::string named = std::string(value) + " of the " + set + " coordinate set";
+  out.remove_suffix(pause_line.size());
+  const std::string named = value_asked_by(out);
+  if (named.empty()) {
+    return false;
+  }
   std::string_view err = written.err;
   if (err == "error: input ended before " + named + "\n") {
     return true;
@@ -179,18 +205,21 @@ bool is_error_for(const Written& written, std::string_view input) {
     return false;
   }
   err.remove_prefix(number ? out_of_range.size() : not_whole.size());
-  return is_quote_of(err, decoded(input), number);
+  return is_quote_of(err, decoded(input), number, unready);
 }
 
-// Puts the standard streams on memory for one run and back afterwards. The input comes a few
-// bytes a read, so that a mark or a character can fall across two.
+// Puts the standard streams on memory for one run, as the plan has them, and back afterwards.
+// Without a plan the input comes three bytes a read, so that a mark or a character can fall
+// across two.
 class RedirectedStreams {
  public:
-  explicit RedirectedStreams(std::string_view input)
-      : in_(input, 3),
+  explicit RedirectedStreams(const StreamPlan& plan)
+      : out_(plan.failing_write()),
+        in_(plan, out_),
         saved_in_(std::cin.rdbuf(&in_)),
-        saved_out_(std::cout.rdbuf(out_.rdbuf())),
+        saved_out_(std::cout.rdbuf(&out_)),
         saved_err_(std::cerr.rdbuf(err_.rdbuf())) {
+    tell_failures_of(&in_, &out_, plan.close_fails());
     std::cin.clear();
     std::cout.clear();
     std::cout.flags(std::ios::dec | std::ios::skipws);
@@ -199,43 +228,102 @@ class RedirectedStreams {
   RedirectedStreams(const RedirectedStreams&) = delete;
   RedirectedStreams& operator=(const RedirectedStreams&) = delete;
   ~RedirectedStreams() {
+    tell_failures_of(nullptr, nullptr, false);
     std::cin.rdbuf(saved_in_);
     std::cout.rdbuf(saved_out_);
     std::cerr.rdbuf(saved_err_);
   }
 
-  std::string out() const { return out_.str(); }
-  std::string err() const { return err_.str(); }
+  [[nodiscard]] Written written() const { return {out_.written(), err_.str()}; }
+  [[nodiscard]] const PlannedInput& input() const { return in_; }
 
  private:
-  MemoryInput in_;
-  std::ostringstream out_;
+  PlannedOutput out_;
+  PlannedInput in_;
   std::ostringstream err_;
   std::streambuf* saved_in_;
   std::streambuf* saved_out_;
   std::streambuf* saved_err_;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+struct Run {
   Written written;
   int status = 0;
-  {
-    RedirectedStreams streams(std::string_view(reinterpret_cast<const char*>(data), size));
-    status = distance_main();
-    written = {streams.out(), streams.err()};
-  }
-  if (status == 0) {
+  bool read_failed = false;
+  std::string written_when_failed;
+};
+
+Run run_dialogue(const StreamPlan& plan) {
+  const RedirectedStreams streams(plan);
+  Run run;
+  run.status = distance_main();
+  std::cout.flush();
+  run.written = streams.written();
+  run.read_failed = streams.input().failed();
+  run.written_when_failed = streams.input().written_when_failed();
+  return run;
+}
+
+std::string error_line(std::string_view message) {
+  return "error: " + std::string(message) + "\n";
+}
+
+std::string io_error() {
+  return std::error_code(EIO, std::generic_category()).message();
+}
+
+// A run whose output did not fail.
+void check_dialogue(const Run& run, const StreamPlan& plan) {
+  const Written& written = run.written;
+  if (run.read_failed) {
+    const std::string named = value_asked_by(run.written_when_failed);
+    if (run.status != 1 || named.empty() ||
+        written.out != run.written_when_failed + std::string(pause_line) ||
+        written.err != error_line(named + " could not be read: " + io_error())) {
+      broken("a failed read without status 1 and one line naming the value being read", written);
+    }
+  } else if (run.status == 0) {
     if (!is_full_dialogue(written.out) || !written.err.empty()) {
       broken("status 0 without exactly the full dialogue", written);
     }
-  } else if (status == 1) {
-    if (!is_error_for(written, {reinterpret_cast<const char*>(data), size})) {
+  } else if (run.status == 1) {
+    if (!is_error_for(written, plan.input, plan.may_leave_a_value_unready())) {
       broken("status 1 without exactly one matching error line", written);
     }
   } else {
     broken("an exit status other than 0 and 1", written);
+  }
+}
+
+// Lost output stops the output where it was lost, and adds its line, after the error line that
+// went out before it. A write planned to fail that the run never made changes nothing.
+void check_lost_output(const Run& run, const Run& whole, const StreamPlan& plan) {
+  const Written& written = run.written;
+  if (!plan.close_fails() && run.status == whole.status && written.out == whole.written.out &&
+      written.err == whole.written.err) {
+    return;
+  }
+  const std::string lost = error_line("the output could not be written: " + io_error());
+  const std::string_view before_pause(whole.written.out.data(),
+                                      whole.written.out.size() - pause_line.size());
+  const bool after_error_line = !whole.written.err.empty() &&
+                                written.err == whole.written.err + lost &&
+                                written.out.starts_with(before_pause);
+  if (run.status != 2 || !whole.written.out.starts_with(written.out) ||
+      (written.err != lost && !after_error_line)) {
+    broken("lost output without status 2, its one line and the output up to where it was lost",
+           written);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const StreamPlan plan = StreamPlan::of({reinterpret_cast<const char*>(data), size});
+  const Run whole = run_dialogue(plan.without_output_failures());
+  check_dialogue(whole, plan);
+  if (plan.fails_output()) {
+    check_lost_output(run_dialogue(plan), whole, plan);
   }
   return 0;
 }

@@ -1,17 +1,40 @@
+#include "in_process_host.hpp"
+
 #include "host/pause.hpp"
 #include "host/standard_streams.hpp"
 
-// For builds that run the dialogue in process, on streams of memory that cannot fail, and where
-// nobody is at the keyboard.
+#include <iostream>
+
+// For builds that run the dialogue in process, on streams of memory that fail as the run's plan
+// says, and where nobody is at the keyboard.
+
+namespace {
+
+struct Watched {
+  const PlannedInput* input = nullptr;
+  const PlannedOutput* output = nullptr;
+  bool close_fails = false;
+};
+
+Watched& watched() {
+  static Watched streams;
+  return streams;
+}
+
+}  // namespace
+
+void tell_failures_of(const PlannedInput* input, const PlannedOutput* output, bool close_fails) {
+  watched() = {input, output, close_fails};
+}
 
 void attach_standard_streams() {}
 
 std::error_code input_error() {
-  return {};
+  return watched().input != nullptr ? watched().input->error() : std::error_code{};
 }
 
 std::error_code output_error() {
-  return {};
+  return watched().output != nullptr ? watched().output->error() : std::error_code{};
 }
 
 bool error_output_beside_typed_text() {
@@ -19,7 +42,14 @@ bool error_output_beside_typed_text() {
 }
 
 std::error_code close_standard_output() {
-  return {};
+  std::cout.flush();
+  if (const auto lost = output_error()) {
+    return lost;
+  }
+  return watched().close_fails ? std::error_code(EIO, std::generic_category()) : std::error_code{};
 }
 
-void run_pause_command() {}
+// A line of its own, which can be lost as the host's pause text can; no key is waited for.
+void run_pause_command() {
+  std::cout << "(pause)" << std::endl;
+}

@@ -273,6 +273,10 @@ TEST(ReadCoordinate, QuotesOnlyWhatTheInputHasAlreadyGiven) {
       {"the rest of the line", {"1.5kg\n", "7\n"}, true, {".5kg"}},
       {"a pipe whose writer has not ended the line", {"1.5k", "g\n"}, false, {".5k", true}},
       {"a character not yet whole", {"1.5k\xc3", "\xa9\n"}, false, {".5k", true}},
+      {"a character not yet whole, all that was found",
+       {"1\xc3", "\xa9\n"},
+       false,
+       {"\\xc3", true}},
       // Ctrl-D ended it: nothing went on.
       {"a line ended by Ctrl-D", {"1.5k", "g\n"}, true, {".5k"}},
       {"a character cut off by Ctrl-D", {"1.5k\xc3", "\xa9\n"}, true, {".5k\\xc3"}},

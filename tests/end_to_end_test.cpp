@@ -171,11 +171,31 @@ std::vector<Case> rows() {
       {"letters_through_a_pipe_left_open", "abc", "", first_x,
        error_line("x of the first coordinate set is not a whole number: 'abc'..."), 1,
        Input::pipe_left_open, Output::file, Host::no_command_processor},
+      // Nor is one that has written the value's last byte and is about to close.
+      {"letters_through_a_pipe_closed_soon_after", "abc", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abc'"), 1,
+       Input::pipe_closed_soon_after},
+      // Where the value is a character begun, its bytes are shown all the same.
+      {"a_character_begun_through_a_pipe_left_open", "\xc3", "", first_x,
+       error_line("x of the first coordinate set is not a whole number: '\\xc3'..."), 1,
+       Input::pipe_left_open, Output::file, Host::no_command_processor},
+      // Cut at its twentieth character, the value is read no further.
+      {"more_than_twenty_characters_through_a_pipe_left_open", "abcdefghijklmnopqrstuvwxyz", "",
+       first_x,
+       error_line("x of the first coordinate set is not a whole number: 'abcdefghijklmnopqrst'..."),
+       1, Input::pipe_left_open_key_in_hand, Output::file, Host::no_command_processor},
       // Where U+001A ends the text, nothing after it is read or waited for.
       {"utf16_u001a_then_a_pipe_left_open", utf16(u"abc\x1a", false), "", first_x,
        error_line(std::string("x of the first coordinate set is not a whole number: ") +
                   (control_z_ends_input() ? "'abc'" : "'abc\\x1a'...")),
        1, Input::pipe_left_open},
+      // Also where it comes alone, after the rest was read.
+      {"utf16_u001a_alone_after_a_set_then_a_pipe_left_open", utf16(u"3 4\r\n\x1a", false), "",
+       second_x,
+       error_line(control_z_ends_input()
+                      ? "input ended before x of the second coordinate set"
+                      : "x of the second coordinate set is not a whole number: '\\x1a'..."),
+       1, Input::pipe_left_open_last_two_bytes_late},
       {"bad_value_across_a_read_boundary", across_a_read_boundary, "", first_x,
        error_line("x of the first coordinate set is not a whole number: 'abcdefgh'"), 1},
       {"bad_value_across_a_read_boundary_output_a_pipe", across_a_read_boundary, "", first_x,
@@ -213,6 +233,12 @@ std::vector<Case> rows() {
        error_line("x of the first coordinate set is not a whole number: '" +
                   repeated("\\xf0\\x9f\\x98\\x80", 20) + "'"),
        1},
+      // Each start of a character cut off shows as bytes of its own, twenty at most.
+      {"fifty_cut_off_starts_of_a_three_byte_character", repeated("\xe2\x82", 50) + "\n", "",
+       first_x,
+       error_line("x of the first coordinate set is not a whole number: '" +
+                  repeated("\\xe2\\x82", 10) + "'..."),
+       1},
       // A byte of ISO 8859-1 that begins a character in UTF-8, at the end of the value.
       {"latin1_byte_at_the_end_of_a_line", "caf\xe9\n", "", first_x,
        error_line("x of the first coordinate set is not a whole number: 'caf\\xe9'"), 1},
@@ -231,6 +257,13 @@ std::vector<Case> rows() {
       {"input_is_a_directory", "", "", first_x,
        error_line("x of the first coordinate set could not be read: Is a directory"), 1,
        Input::directory, Output::file, Host::as_installed, ErrorOutput::keeps_write_boundaries},
+      // A read that fails cuts the value short, whatever was read of it.
+      {"read_fails_inside_the_last_number", "0 0 3 1", "", second_y,
+       error_line("y of the second coordinate set could not be read: Input/output error"), 1,
+       Input::read_fails_after_the_input},
+      {"read_fails_inside_an_earlier_number", "0 0 1", "", second_x,
+       error_line("x of the second coordinate set could not be read: Input/output error"), 1,
+       Input::read_fails_after_the_input},
       {"input_open_for_writing_only", "0 0 3 4\n", "", first_x,
        error_line("x of the first coordinate set could not be read: Bad file descriptor"), 1,
        Input::write_only},

@@ -93,7 +93,10 @@ void FoundText::end() {
 }
 
 void FoundText::stop_unready() {
-  if (begun_size_ > 0) {
+  if (begun_size_ > 0 && size_ == 0) {
+    // An empty quote would tell nothing of what stood there.
+    show_begun_bytes_alone();
+  } else if (begun_size_ > 0) {
     begun_size_ = 0;
     --characters_;
   }

@@ -21,9 +21,14 @@ std::optional<EntryFailure> read_value(Axis axis, Coordinate& value) {
   if (const auto lost = flush_output()) {
     return *lost;
   }
-  if (const auto failure = read_coordinate(std::cin, value)) {
-    // The reader meets the end of what the input gives; only the host knows if that was a fault.
-    return FailedEntry{axis, *failure, input_error()};
+  const auto failure = read_coordinate(std::cin, value);
+  // The reader meets the end of what the input gives; only the host knows if that was a fault,
+  // which cut the value short whatever was read of it.
+  if (const auto cause = input_error()) {
+    return FailedEntry{axis, {ReadFailure::input_ended, {}}, cause};
+  }
+  if (failure) {
+    return FailedEntry{axis, *failure, {}};
   }
   return std::nullopt;
 }

@@ -23,6 +23,8 @@ class StandardInput final : public TextInput {
 
   bool can_read_at_once() override { return standard_input_ready(); }
 
+  bool can_read_soon() override { return standard_input_ready_soon(); }
+
   bool reads_are_whole() override { return standard_input_gives_typed_lines(); }
 };
 

@@ -19,9 +19,14 @@ TextInput::int_type TextInput::underflow() {
 std::streamsize TextInput::showmanyc() {
   while (!error_ && !decoder_.ended()) {
     if (!can_read_at_once()) {
-      // More may come, but only after a wait; where the user ended what came, the text has
-      // ended there for now.
-      return reads_are_whole() ? -1 : 0;
+      // Where the user ended what came, the text has ended there for now.
+      if (reads_are_whole()) {
+        return -1;
+      }
+      // A writer that is about to close its pipe, or write on, is given a moment.
+      if (!can_read_soon()) {
+        return 0;
+      }
     }
     const std::size_t got = read_bytes(bytes_.data(), bytes_.size(), error_);
     const std::size_t written = decoder_.decode({bytes_.data(), got}, text_);

@@ -21,6 +21,17 @@ enum class Input : std::uint8_t {
   // The row's input through a pipe whose writer stays and writes nothing more until the pause
   // has begun; then one key, and the end.
   pipe_left_open,
+  // The same, but the program has read past its value already: the pause takes its key from what
+  // it holds, and the test's key stays in the pipe.
+  pipe_left_open_key_in_hand,
+  // The same as pipe_left_open, but the input's last two bytes (a UTF-16 unit) come in a write of
+  // their own, once the program has read the rest.
+  pipe_left_open_last_two_bytes_late,
+  // The row's input through a pipe whose writer closes it a moment after the program has read
+  // it, as a writer that the system runs late does.
+  pipe_closed_soon_after,
+  // The row's input, then a read that fails with an input/output error.
+  read_fails_after_the_input,
   directory,
   write_only,  // the row's input, opened for writing only
   closed,

@@ -24,6 +24,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -59,6 +60,61 @@ struct TestEnds {
   int late_input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int error[2] = {-1, -1};
+  int failing_input = -1;  // not the test's to close
+};
+
+// The row's input, then a read that fails: no file fails a read on demand, so the input is read
+// from the test's own memory (/proc/self/mem). It stands at the end of a page of a one-page file
+// mapped over two pages, and the kernel fails a read of the second with EIO.
+class InputThatFails {
+ public:
+  explicit InputThatFails(std::string_view input)
+      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    const int file = memfd_create("distance-end-to-end", MFD_CLOEXEC);
+    if (input.size() > page_ || file < 0 || ftruncate(file, static_cast<off_t>(page_)) != 0) {
+      problem_ = "no file to map";
+      close(file);
+      return;
+    }
+    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    close(file);
+    if (pages_ == MAP_FAILED) {
+      problem_ = "no memory to map";
+      return;
+    }
+    char* const start = static_cast<char*>(pages_) + page_ - input.size();
+    input.copy(start, input.size());
+    const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(start));
+    memory_ = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    std::string read_back(input.size() + 1, '\0');
+    // Under qemu-user, the kernel's addresses are not the program's.
+    if (memory_ < 0 ||
+        pread(memory_, read_back.data(), read_back.size(), at) !=
+            static_cast<ssize_t>(input.size()) ||
+        read_back.substr(0, input.size()) != input || lseek(memory_, at, SEEK_SET) != at) {
+      problem_ = "the test's own memory cannot be read back through /proc/self/mem here";
+    }
+  }
+  InputThatFails(const InputThatFails&) = delete;
+  InputThatFails& operator=(const InputThatFails&) = delete;
+  ~InputThatFails() {
+    if (memory_ >= 0) {
+      close(memory_);
+    }
+    if (pages_ != MAP_FAILED) {
+      munmap(pages_, 2 * page_);
+    }
+  }
+
+  // Why it cannot be set up here, if it cannot.
+  [[nodiscard]] const std::optional<std::string>& problem() const { return problem_; }
+  [[nodiscard]] int descriptor() const { return problem_ ? -1 : memory_; }
+
+ private:
+  std::size_t page_;
+  void* pages_ = MAP_FAILED;
+  int memory_ = -1;
+  std::optional<std::string> problem_;
 };
 
 // The system call's first argument is 64 bits wide; a descriptor is its low word, which a
@@ -127,7 +183,13 @@ void arrange_input(const RunFiles& files, const Case& c, const TestEnds& ends) {
       break;
     case Input::pipe:
     case Input::pipe_left_open:
+    case Input::pipe_left_open_key_in_hand:
+    case Input::pipe_left_open_last_two_bytes_late:
+    case Input::pipe_closed_soon_after:
       dup2(ends.input[0], STDIN_FILENO);
+      break;
+    case Input::read_fails_after_the_input:
+      dup2(ends.failing_input, STDIN_FILENO);
       break;
     case Input::directory:
       open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
@@ -239,21 +301,34 @@ void write_all(int descriptor, std::string_view data) {
   }
 }
 
-// The first byte alone, then the rest once the program has taken it from the pipe, then the end.
-void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
-  write_all(ends[1], input.substr(0, 1));
+// Returns once the program has taken all that the pipe holds, or the patience ran out.
+void wait_until_read(int read_end, const char* what) {
   const auto give_up = std::chrono::steady_clock::now() + patience;
   int waiting = 1;
-  while (ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0 &&
+  while (ioctl(read_end, FIONREAD, &waiting) == 0 && waiting > 0 &&
          std::chrono::steady_clock::now() < give_up) {
     usleep(1'000);
   }
   if (waiting != 0) {
-    ADD_FAILURE() << "the program did not read the first byte";
+    ADD_FAILURE() << "the program did not read " << what;
   }
+}
+
+// The first byte alone, then the rest once the program has taken it from the pipe, then the end.
+void write_first_byte_alone(const int (&ends)[2], std::string_view input) {
+  write_all(ends[1], input.substr(0, 1));
+  wait_until_read(ends[0], "the first byte");
   write_all(ends[1], input.substr(1));
   close(ends[0]);
   close(ends[1]);
+}
+
+// The bytes that a row's pipe left open gives late, in a write of their own.
+std::string_view late_bytes(const Case& c) {
+  const std::size_t late = c.input_kind == Input::pipe_left_open_last_two_bytes_late
+                               ? std::min<std::size_t>(2, c.input.size())
+                               : 0;
+  return std::string_view(c.input).substr(c.input.size() - late);
 }
 
 // Reads the output until it holds as many bytes as the row expects, or the program has stopped
@@ -295,6 +370,15 @@ void close_end(int& descriptor) {
   }
 }
 
+bool left_open(Input kind) {
+  return kind == Input::pipe_left_open || kind == Input::pipe_left_open_key_in_hand ||
+         kind == Input::pipe_left_open_last_two_bytes_late;
+}
+
+bool through_input_pipe(Input kind) {
+  return kind == Input::pipe || kind == Input::pipe_closed_soon_after || left_open(kind);
+}
+
 // The program holds no end of a pipe but its own, so that it sees the end of its input once the
 // test closes it; standard error's little room is filled before it starts.
 bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
@@ -302,11 +386,12 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
       (c.input_kind == Input::first_byte_alone && pipe2(ends.first_byte_alone, O_CLOEXEC) != 0)) {
     return false;
   }
-  if (c.input_kind == Input::pipe || c.input_kind == Input::pipe_left_open) {
+  if (through_input_pipe(c.input_kind)) {
     if (pipe2(ends.input, O_CLOEXEC) != 0) {
       return false;
     }
-    write_all(ends.input[1], c.input);
+    const std::string_view input(c.input);
+    write_all(ends.input[1], input.substr(0, input.size() - late_bytes(c).size()));
     if (c.input_kind == Input::pipe) {
       close_end(ends.input[1]);
     }
@@ -334,16 +419,20 @@ bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
 // Whether the output has grown past the row's own bytes, to the pause's, before the program
 // ended or the patience ran out.
 bool pause_began(const RunFiles& files, const Case& c, pid_t child) {
+  const auto grown = [&files, &c] {
+    std::error_code unknown;
+    return std::filesystem::file_size(files.out, unknown) > c.want_out.size() && !unknown;
+  };
   const auto give_up = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code unknown;
-    if (std::filesystem::file_size(files.out, unknown) > c.want_out.size() && !unknown) {
+    if (grown()) {
       return true;
     }
+    // A pause that found its key in hand may have ended already.
     siginfo_t ended{};
     if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0) {
-      return false;
+      return grown();
     }
     usleep(1'000);
   }
@@ -389,6 +478,17 @@ void close_all(TestEnds& ends) {
 // Gives the program its input where the test writes it, and returns what the test read of its
 // output.
 std::string feed(const Case& c, TestEnds& ends) {
+  if (c.input_kind == Input::pipe_closed_soon_after) {
+    wait_until_read(ends.input[0], "its input");
+    // Well within the moment that the program gives a writer.
+    usleep(20'000);
+    close_end(ends.input[1]);
+    return "";
+  }
+  if (!late_bytes(c).empty()) {
+    wait_until_read(ends.input[0], "the input's first bytes");
+    write_all(ends.input[1], late_bytes(c));
+  }
   if (ends.first_byte_alone[1] != -1) {
     write_first_byte_alone(ends.first_byte_alone, c.input);
     ends.first_byte_alone[0] = ends.first_byte_alone[1] = -1;
@@ -436,6 +536,9 @@ std::optional<std::string> cannot_run(const Case& c) {
   if (c.output_kind == Output::takes_nothing || c.output_kind == Output::close_fails) {
     return no_system_call_filter();
   }
+  if (c.input_kind == Input::read_fails_after_the_input) {
+    return InputThatFails(c.input).problem();
+  }
   return std::nullopt;
 }
 
@@ -444,6 +547,10 @@ Outcome run_program(const Case& c, const std::string& command) {
   static_cast<void>(signal(SIGPIPE, SIG_IGN));
   const RunFiles files(c.input, getpid());
   TestEnds ends;
+  std::optional<InputThatFails> failing_input;
+  if (c.input_kind == Input::read_fails_after_the_input) {
+    ends.failing_input = failing_input.emplace(c.input).descriptor();
+  }
   std::string error_filler;
   if (!make_test_ends(c, ends, error_filler)) {
     ADD_FAILURE() << "no pipe or socket: " << std::strerror(errno);
@@ -464,16 +571,17 @@ Outcome run_program(const Case& c, const std::string& command) {
     close_end(*child_end);
   }
   const std::string read_out = feed(c, ends);
-  if (c.input_kind == Input::pipe_left_open) {
+  if (left_open(c.input_kind)) {
     give_the_pause_its_key(files, c, child, ends.input[1]);
   }
   const std::string error_drained =
       c.error_kind == ErrorOutput::pipe_with_little_room ? drain_after_a_moment(ends.error[0]) : "";
   Outcome outcome = files.outcome(wait_for(child));
+  const int key_left = c.input_kind == Input::pipe_left_open_key_in_hand ? 1 : 0;
   int left = 0;
-  if (c.input_kind == Input::pipe_left_open &&
-      (ioctl(ends.input[0], FIONREAD, &left) != 0 || left != 0)) {
-    ADD_FAILURE() << "the pause did not take its key";
+  if (left_open(c.input_kind) && (ioctl(ends.input[0], FIONREAD, &left) != 0 || left != key_left)) {
+    ADD_FAILURE() << (key_left == 0 ? "the pause did not take its key"
+                                    : "the pause took a key of the test's, not the one in hand");
   }
   if (c.output_kind == Output::reader_leaves_before_last_line || c.output_kind == Output::pipe) {
     outcome.out = read_out;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -198,29 +199,43 @@ int run_with_first_byte_alone(const RunFiles& files, const Case& c, const std::s
 // ended or the patience ran out.
 bool pause_began(const RunFiles& files, const Case& c, intptr_t child) {
   const std::uintmax_t own = platform_text(c.want_out).size();
-  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+  const auto grown = [&files, own] {
     std::error_code unknown;
-    if (std::filesystem::file_size(files.out, unknown) > own && !unknown) {
+    return std::filesystem::file_size(files.out, unknown) > own && !unknown;
+  };
+  for (int waited_ms = 0; waited_ms < patience_ms; waited_ms += 10) {
+    if (grown()) {
       return true;
     }
+    // A pause that found its key in hand may have ended already.
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the process as an integer
     if (WaitForSingleObject(reinterpret_cast<HANDLE>(child), 10) == WAIT_OBJECT_0) {
-      return false;
+      return grown();
     }
   }
   return false;
 }
 
-// The test starts the program itself, on a pipe that holds the row's input, written whole before
-// it starts (a row's input fits the pipe): closed after it, or left open until the pause has
-// begun, then given one key, which the pause takes.
+bool left_open(Input kind) {
+  return kind == Input::pipe_left_open || kind == Input::pipe_left_open_key_in_hand ||
+         kind == Input::pipe_left_open_last_two_bytes_late;
+}
+
+// The test starts the program itself, on a pipe that holds the row's input, written before it
+// starts (a row's input fits the pipe), its last two bytes after the program has read the rest
+// where the row says so: closed after it, at once or a moment after the program has read it,
+// or left open until the pause has begun, then given one key, which the pause takes.
 int run_with_input_pipe(const RunFiles& files, const Case& c, const std::string& command,
                         int error_output) {
   int ends[2];
   _pipe(ends, 4096, _O_BINARY | _O_NOINHERIT);
-  write_all(ends[1], c.input);
-  const bool left_open = c.input_kind == Input::pipe_left_open;
-  if (!left_open) {
+  const std::string_view input(c.input);
+  const std::size_t late = c.input_kind == Input::pipe_left_open_last_two_bytes_late
+                               ? std::min<std::size_t>(2, input.size())
+                               : 0;
+  write_all(ends[1], input.substr(0, input.size() - late));
+  const bool stays_open = left_open(c.input_kind);
+  if (c.input_kind == Input::pipe) {
     _close(ends[1]);
   }
   intptr_t child = -1;
@@ -231,7 +246,21 @@ int run_with_input_pipe(const RunFiles& files, const Case& c, const std::string&
     const CommandProcessorMissing comspec(c.host);
     child = _spawnl(_P_NOWAIT, command.c_str(), command.c_str(), nullptr);
   }
-  if (left_open) {
+  if (late > 0) {
+    if (!wait_until_read(ends[0])) {
+      ADD_FAILURE() << "the program did not read the input's first bytes";
+    }
+    write_all(ends[1], input.substr(input.size() - late));
+  }
+  if (c.input_kind == Input::pipe_closed_soon_after) {
+    if (!wait_until_read(ends[0])) {
+      ADD_FAILURE() << "the program did not read its input";
+    }
+    // Well within the moment that the program gives a writer.
+    Sleep(20);
+    _close(ends[1]);
+  }
+  if (stays_open) {
     if (!pause_began(files, c, child)) {
       ADD_FAILURE() << "the program did not reach its pause while the pipe's writer stayed";
     }
@@ -241,10 +270,14 @@ int run_with_input_pipe(const RunFiles& files, const Case& c, const std::string&
   int status = -1;
   _cwait(&status, child, 0);
   // The writer has gone, so an empty pipe answers as broken.
+  const DWORD key_left = c.input_kind == Input::pipe_left_open_key_in_hand ? 1 : 0;
   DWORD left = 0;
-  if (left_open && PeekNamedPipe(handle_of(ends[0]), nullptr, 0, nullptr, &left, nullptr) != 0 &&
-      left != 0) {
-    ADD_FAILURE() << "the pause did not take its key";
+  if (stays_open && PeekNamedPipe(handle_of(ends[0]), nullptr, 0, nullptr, &left, nullptr) == 0) {
+    left = 0;
+  }
+  if (stays_open && left != key_left) {
+    ADD_FAILURE() << (key_left == 0 ? "the pause did not take its key"
+                                    : "the pause took a key of the test's, not the one in hand");
   }
   _close(ends[0]);
   return status;
@@ -367,9 +400,13 @@ std::optional<std::string> cannot_run(const Case& c) {
     return "Wine gives no filter of system calls, with which a close could be made to fail; "
            "windows_host/ fails the C runtime's close instead";
   }
+  if (c.input_kind == Input::read_fails_after_the_input) {
+    return "no stream under Wine fails a read after it gave bytes; windows_host/ fails the C "
+           "runtime's read from the first";
+  }
   if (c.input_kind == Input::first_byte_alone || c.input_kind == Input::pipe ||
-      c.input_kind == Input::pipe_left_open || c.output_kind == Output::pipe ||
-      c.output_kind == Output::reader_gone_sigpipe_ignored ||
+      left_open(c.input_kind) || c.input_kind == Input::pipe_closed_soon_after ||
+      c.output_kind == Output::pipe || c.output_kind == Output::reader_gone_sigpipe_ignored ||
       c.output_kind == Output::reader_leaves_before_last_line) {
     return std::nullopt;  // the test starts the program itself
   }
@@ -379,6 +416,10 @@ std::optional<std::string> cannot_run(const Case& c) {
     case Input::first_byte_alone:
     case Input::pipe:
     case Input::pipe_left_open:
+    case Input::pipe_left_open_key_in_hand:
+    case Input::pipe_left_open_last_two_bytes_late:
+    case Input::pipe_closed_soon_after:
+    case Input::read_fails_after_the_input:
       break;
     case Input::never_arrives:
       return "the command processor's redirections give no pipe that stays empty";
@@ -406,7 +447,8 @@ Outcome run_program(const Case& c, const std::string& command) {
   int status = -1;
   if (c.input_kind == Input::first_byte_alone) {
     status = run_with_first_byte_alone(files, c, command, open_error_output(files, message_pipe));
-  } else if (c.input_kind == Input::pipe || c.input_kind == Input::pipe_left_open) {
+  } else if (c.input_kind == Input::pipe || c.input_kind == Input::pipe_closed_soon_after ||
+             left_open(c.input_kind)) {
     status = run_with_input_pipe(files, c, command, open_error_output(files, message_pipe));
   } else if (c.output_kind == Output::reader_gone_sigpipe_ignored) {
     status = run_with_reader_gone(files, command, open_error_output(files, message_pipe));

@@ -8,6 +8,9 @@
 
 namespace {
 
+// As long as the pause waits for the rest of a key.
+constexpr int writer_patience_ms = 200;
+
 // Whether the last read of a terminal gave text that the user ended without a line end, with
 // Ctrl-D, and no terminal has been written to since: its cursor stands beside that text.
 bool typed_text_left_open = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -79,6 +82,14 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 bool standard_input_ready() {
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;
+}
+
+bool standard_input_ready_soon() {
+  if (isatty(STDIN_FILENO) != 0) {
+    return false;
+  }
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  return poll(&ready, 1, writer_patience_ms) > 0;
 }
 
 // Canonical mode: a read returns once a line, or what Ctrl-D ended, is whole.

@@ -20,6 +20,11 @@ constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
+// A moment, as long as the POSIX pause waits for the rest of a key, looked at this often: a pipe
+// has no wait of its own for bytes.
+constexpr DWORD writer_patience_ms = 200;
+constexpr DWORD writer_poll_ms = 10;
+
 // The runtime counts bytes in an unsigned int.
 unsigned int chunk(std::size_t size) {
   return static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
@@ -103,6 +108,21 @@ bool standard_input_ready() {
     default:
       return false;
   }
+}
+
+// Only a pipe has a writer to wait for: a file is ready at once, and a console's user is not
+// waited for.
+bool standard_input_ready_soon() {
+  if (GetFileType(input_handle()) != FILE_TYPE_PIPE) {
+    return false;
+  }
+  for (DWORD waited_ms = 0; waited_ms < writer_patience_ms; waited_ms += writer_poll_ms) {
+    Sleep(writer_poll_ms);
+    if (standard_input_ready()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A console in line mode gives a read once Enter ends the line, and text mode takes that line as

@@ -24,7 +24,8 @@ class FoundText {
   bool add(char c);
   // The value ended, at a blank, a line end or the end of the input.
   void end();
-  // No more of the value was ready: the text is cut before any character not yet whole.
+  // No more of the value was ready: the text is cut before any character not yet whole, unless
+  // that character is all there is, whose bytes then show each alone.
   void stop_unready();
 
   [[nodiscard]] std::string_view shown() const { return {shown_.data(), size_}; }

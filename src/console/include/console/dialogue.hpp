@@ -12,7 +12,8 @@ enum class Axis : std::uint8_t { x, y };
 enum class CoordinateSet : std::uint8_t { first, second };
 
 // The value of a coordinate set whose read failed; no later value was asked for. Where the input
-// ended because it could not be read, cause tells why.
+// could not be read, whatever came of the value before, the read failed as ended and cause tells
+// why.
 struct FailedEntry {
   Axis axis;
   FailedRead read;

@@ -13,6 +13,11 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
 // that cannot be told.
 bool standard_input_ready();
 
+// Whether a read of standard input would return within a moment, as long as the pause waits for
+// the rest of a key: as a pipe's writer gives it by writing on or closing the pipe. A terminal's
+// or console's user is not waited for.
+bool standard_input_ready_soon();
+
 // Whether standard input is a terminal or console that gives what was typed a line at a time, or
 // as far as a Ctrl-D or Ctrl-Z that ended it without a line end: what a read gave is whole, and a
 // value at its end ended there.

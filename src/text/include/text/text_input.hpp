@@ -25,14 +25,18 @@ class TextInput : public std::streambuf {
   // cannot be told.
   virtual bool can_read_at_once() { return false; }
 
+  // Whether read_bytes would return within a moment, as a pipe's writer gives more or closes it
+  // right after a write; false where that cannot be told, or nobody is waited for.
+  virtual bool can_read_soon() { return false; }
+
   // Whether each read gives a piece that the user ended, as a terminal gives a line, or what was
   // typed up to a Ctrl-D: where nothing more is ready, the text has ended there for now.
   virtual bool reads_are_whole() { return false; }
 
   int_type underflow() final;
-  // How much text can be had without waiting: reads on only while the input has bytes ready;
-  // -1 where the text has ended there, at the end of the input, a failure or the end of a whole
-  // read.
+  // How much text can be had without waiting for more than a moment: reads on only while the
+  // input has bytes ready, or soon; -1 where the text has ended there, at the end of the input,
+  // a failure or the end of a whole read.
   std::streamsize showmanyc() final;
 
  private:
