@@ -56,7 +56,8 @@ written=${work}/written
 # shellcheck disable=SC2002 # cat's own error is the cause's text
 causes=$(cat / 2>&1 | sed 's/.*: //'
   (echo x >/dev/full) 2>&1 | sed 's/.*: //'
-  (: <&9) 2>&1 | sed 's/.*: //')
+  (: <&9) 2>&1 | sed 's/.*: //'
+  cat /proc/self/mem 2>&1 | sed 's/.*: //')
 first_line=$(run '' | head -n 1)
 last_line=$(run '0 0 3 4' | tail -n 1)
 result=$(run '0 0 3 4' | grep -o -E -- '-?[0-9]+(\.[0-9]*)?$' | tail -n 1)

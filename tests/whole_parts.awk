@@ -5,9 +5,12 @@
 # Variables: written (the lines that the program writes), shown (the lines of the pages' runs),
 # causes (the system's texts of the causes that the program told, a line each).
 
-# What varies named as such: a quoted value, '<found>' in a page, and a cause, <cause> in a page.
+# What varies named as such: a quoted value, '<found>' in a page, a cause, <cause> in a page, and
+# which value of which set, since the program names each alike.
 function normal(text,   i) {
   gsub(/\r/, "", text)
+  gsub(/(^|[^A-Za-z])[xy] of the (first|second) coordinate set/, "&\003", text)
+  gsub(/[xy] of the (first|second) coordinate set\003/, "\003", text)
   gsub(/'([^'\\]|\\.)*'(\.\.\.)?/, "\001", text)
   for (i = 1; i <= cause_count; i++) while (index(text, cause[i])) {
     text = substr(text, 1, index(text, cause[i]) - 1) "\002" substr(text, index(text, cause[i]) + length(cause[i]))
@@ -83,5 +86,6 @@ $1 == "quote" {
   if (text == "" || !looks_written(text) || (text in written_part)) next
   gsub(/\001/, "'<found>'", text)
   gsub(/\002/, "<cause>", text)
+  gsub(/\003/, "x of the first coordinate set", text)
   print $2 ":" $3 ": \"" text "\" is not a whole line, or a whole part of one, that the program writes"
 }
