@@ -103,9 +103,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_ro
 // shows nothing, and its read stops it; in the foreground it takes single-key mode again,
 // shows its text again and goes on waiting for its key.
 TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {
-  for (const bool non_blocking : {false, true}) {
-    SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
-    ProgramInTerminal run({.non_blocking = non_blocking});
+  struct Case {
+    const char* name;
+    Handover handover;
+  };
+  const Case cases[] = {
+      {"blocking input", {}},
+      {"non-blocking input", {.non_blocking = true}},
+      // The program is continued all the same, so the pause must see the continue.
+      {"a continue that the caller left blocked", {.blocked_signal = SIGCONT}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool non_blocking = c.handover.non_blocking;
+    ProgramInTerminal run(c.handover);
     run.reach_the_pause();
 
     run.type("\x1a");  // Ctrl-Z
@@ -133,6 +144,37 @@ TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground)
     run.wait_until_signal_taken(SIGCONT);
     usleep(100'000);
     EXPECT_TRUE(run.still_running()) << "the pause ended without a key";
+    run.end_the_pause_with_one_key();
+  }
+}
+
+// Where the caller left SIGTTIN ignored or blocked, a read from the background fails rather than
+// stop the program: resumed in the background, the pause waits there, touching nothing and
+// showing nothing, until it is brought to the foreground.
+TEST(Terminal, APauseThatNoReadCanStopWaitsInTheBackground) {
+  struct Case {
+    const char* name;
+    Handover handover;
+  };
+  for (const Case& c : {Case{"ignored", {.ignored_signal = SIGTTIN}},
+                        Case{"blocked", {.blocked_signal = SIGTTIN}}}) {
+    SCOPED_TRACE(c.name);
+    ProgramInTerminal run(c.handover);
+    run.reach_the_pause();
+    run.type("\x1a");
+    ASSERT_TRUE(WIFSTOPPED(run.wait_for_change()));
+    const std::uint64_t sleeps = status_of(run.pid()).sleeps;
+
+    run.command_shell(run_on_in_background);
+    run.wait_until_asleep_again(sleeps);
+    usleep(100'000);
+    EXPECT_EQ(status_of(run.pid()).state, 'S') << "the pause did not wait";
+    EXPECT_EQ(run.shown_since(), "") << "shown in the background";
+    run.expect_modes_as_before();
+
+    run.command_shell(resume_in_foreground);
+    run.expect_shown(pause_text_again);
+    run.wait_until_single_key_mode();
     run.end_the_pause_with_one_key();
   }
 }

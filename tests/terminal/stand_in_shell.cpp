@@ -65,6 +65,9 @@ bool leads_a_session(Handover handover) {
       close(STDOUT_FILENO);
       break;
   }
+  if (handover.errors_to_the_file) {
+    dup2(ends.output_file, STDERR_FILENO);
+  }
   close_range(3, UINT_MAX, 0);
   if (handover.non_blocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
@@ -127,7 +130,10 @@ bool leads_a_session(Handover handover) {
       _exit(0);
     }
     char command = 0;
-    if (read(ends.commands, &command, 1) != 1) {
+    while (read(ends.commands, &command, 1) == 1 && command == run_on_in_background) {
+      kill(-job, SIGCONT);
+    }
+    if (command == 0 || command == run_on_in_background) {
       _exit(1);
     }
     if (command == resume_in_foreground) {

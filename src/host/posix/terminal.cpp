@@ -19,11 +19,13 @@ namespace {
 using SignalAction = struct sigaction;
 
 // At file scope because a signal handler can reach nothing else: the modes to put back and to
-// take again, the signals the pause handles, and the handlers that were there before ours.
+// take again, the signals the pause handles, the caller's signal mask, and the handlers that were
+// there before ours.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 termios terminal_as_found{};
 termios single_key{};
 sigset_t pause_signals{};
+sigset_t mask_as_found{};
 std::array<SignalAction, NSIG> handler_before{};
 // What to write when a stop ends in the foreground, and whether one has ended since.
 std::string_view shown_after_stop;
@@ -68,19 +70,23 @@ class KeptErrno {
 // lets a background job change the modes: the check of the foreground is what keeps them the
 // other job's. With the pause's signals held off too, no stop can move the program to the
 // background between the check and the change. Returns whether it was in the foreground.
+// -1: a terminal other than ours, where no job control applies.
+bool in_foreground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == getpgrp();
+}
+
 bool set_modes_if_foreground(const termios& modes) {
   sigset_t held = pause_signals;
   sigset_t mask_before{};
   sigaddset(&held, SIGTTOU);
   sigprocmask(SIG_BLOCK, &held, &mask_before);
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  // -1: a terminal other than ours, where no job control applies.
-  const bool in_foreground = foreground == -1 || foreground == getpgrp();
-  if (in_foreground) {
+  const bool foreground = in_foreground();
+  if (foreground) {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   }
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-  return in_foreground;
+  return foreground;
 }
 
 void handle(int signal_number, void (*handler)(int)) {
@@ -161,18 +167,26 @@ void install_pause_handlers() {
   }
 }
 
-// Puts the terminal and the handlers back with the pause's signals held off, so that none can
-// take the terminal again in between.
+// A continue continues the program even where the caller left it blocked, and must take the
+// terminal again; any other signal that the caller left blocked stays so.
+void unblock_continue() {
+  sigset_t continues{};
+  sigemptyset(&continues);
+  sigaddset(&continues, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &continues, &mask_as_found);
+}
+
+// Puts the terminal, the handlers and the caller's mask back with the pause's signals held off,
+// so that none can take the terminal again in between.
 void restore_terminal_and_handlers() {
-  sigset_t mask_before{};
-  sigprocmask(SIG_BLOCK, &pause_signals, &mask_before);
+  sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
   set_modes_if_foreground(terminal_as_found);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&pause_signals, signal_number) == 1) {
       sigaction(signal_number, &handler_before_pause(signal_number), nullptr);
     }
   }
-  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  sigprocmask(SIG_SETMASK, &mask_as_found, nullptr);
 }
 
 }  // namespace
@@ -193,9 +207,28 @@ SingleKeyTerminal::SingleKeyTerminal(std::string_view shown_after_stop_here) {
   single_key.c_cc[VTIME] = 0;
 
   install_pause_handlers();
+  unblock_continue();
   // Started in the background, the program takes the terminal once brought to the foreground.
   set_modes_if_foreground(single_key);
   owned_ = true;
+}
+
+bool SingleKeyTerminal::waited_for_the_foreground() const {
+  sigset_t continues{};
+  sigset_t mask_before{};
+  sigemptyset(&continues);
+  sigaddset(&continues, SIGCONT);
+  // Held off between the check and the wait, the continue that ends the wait cannot come between.
+  sigprocmask(SIG_BLOCK, &continues, &mask_before);
+  sigset_t waiting = mask_before;
+  sigdelset(&waiting, SIGCONT);
+  bool waited = false;
+  while (!in_foreground()) {
+    sigsuspend(&waiting);
+    waited = true;
+  }
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  return waited;
 }
 
 SingleKeyTerminal::~SingleKeyTerminal() {

@@ -19,6 +19,11 @@ class SingleKeyTerminal {
   // False where standard input has no modes to set; then nothing was changed.
   [[nodiscard]] bool is_owned() const { return owned_; }
 
+  // In the background, where the caller left SIGTTIN ignored or blocked, a read of the terminal
+  // fails (EIO) instead of stopping the program. This waits, writing nothing, until a continue
+  // brings the program to the foreground, and tells whether it had to.
+  [[nodiscard]] bool waited_for_the_foreground() const;
+
  private:
   bool owned_ = false;
 };
