@@ -14,6 +14,10 @@ std::error_code output_error() {
   return {};
 }
 
+bool output_beside_typed_text() {
+  return false;
+}
+
 bool error_output_beside_typed_text() {
   return false;
 }
