@@ -248,13 +248,16 @@ const ScreenRow screen_rows[] = {
     {"a_number_and_letters_ended_by_ctrl_d",
      {},
      {{{"5 abc\x04",
-        "5 abc\r\ny: error: y of the first coordinate set is not a whole number: 'abc'\r\n"}}},
+        "5 abc\r\ny: "
+        "error: y of the first coordinate set is not a whole number: 'abc'\r\n"}}},
      1},
     // A number at the end of what Ctrl-D sent may go on: the next Ctrl-D ends the input.
     {"a_number_then_the_end",
      {},
      {{{"12\x04", "12"},
-       {"\x04", "\r\ny: error: input ended before y of the first coordinate set\r\n"}}},
+       {"\x04",
+        "\r\ny: "
+        "error: input ended before y of the first coordinate set\r\n"}}},
      1},
     // The cursor stands after the program's own prompt when the input ends.
     {"a_whole_dialogue_then_the_end",
@@ -282,7 +285,9 @@ const ScreenRow screen_rows[] = {
     // Outside canonical mode a read gives what has come: the letter typed so far, which may go on.
     {"a_letter_typed_outside_canonical_mode",
      {.not_canonical = true},
-     {{{"a", "aerror: x of the first coordinate set is not a whole number: 'a'...\r\n"}}},
+     {{{"a",
+        "a"
+        "error: x of the first coordinate set is not a whole number: 'a'...\r\n"}}},
      1},
 };
 
