@@ -202,8 +202,8 @@ struct Step {
 struct ScreenRow {
   const char* name;
   Handover handover;
-  std::array<Step, 3> steps;  // an empty one ends them; the pause's text follows the last
   int status;
+  std::array<Step, 3> steps;  // an empty one ends them; the pause's text follows the last
 };
 
 constexpr std::string_view first_prompt = "Enter a coordinate set\r\nx: ";
@@ -233,69 +233,69 @@ TEST_P(Screen, ShowsEachLineWhereItBelongs) {
 const ScreenRow screen_rows[] = {
     {"letters_and_enter",
      {},
-     {{{"abc\r", "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}},
-     1},
+     1,
+     {{{"abc\r", "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
     {"an_end_at_an_empty_prompt",
      {},
-     {{{"\x04", "error: input ended before x of the first coordinate set\r\n"}}},
-     1},
+     1,
+     {{{"\x04", "error: input ended before x of the first coordinate set\r\n"}}}},
     // That value ended there, so nothing went on.
     {"letters_ended_by_ctrl_d",
      {},
+     1,
      {{{"abc\x04",
-        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}},
-     1},
+        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
     {"a_number_and_letters_ended_by_ctrl_d",
      {},
+     1,
      {{{"5 abc\x04",
         "5 abc\r\ny: "
-        "error: y of the first coordinate set is not a whole number: 'abc'\r\n"}}},
-     1},
+        "error: y of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
     // A number at the end of what Ctrl-D sent may go on: the next Ctrl-D ends the input.
     {"a_number_then_the_end",
      {},
+     1,
      {{{"12\x04", "12"},
        {"\x04",
         "\r\ny: "
-        "error: input ended before y of the first coordinate set\r\n"}}},
-     1},
+        "error: input ended before y of the first coordinate set\r\n"}}}},
     // The cursor stands after the program's own prompt when the input ends.
     {"a_whole_dialogue_then_the_end",
      {},
+     0,
      {{{"0 0 3 4\x04", "0 0 3 4\r\ny: Enter a coordinate set\r\nx: y: "},
-       {"\x04", "The distance between the two points is: 5.00\r\n"}}},
-     0},
+       {"\x04", "The distance between the two points is: 5.00\r\n"}}}},
     {"the_last_number_then_the_end",
      {},
+     0,
      {{{"0 0 3\r", "0 0 3\r\ny: Enter a coordinate set\r\nx: y: "},
        {"4\x04", "4"},
-       {"\x04", "\r\nThe distance between the two points is: 5.00\r\n"}}},
-     0},
+       {"\x04", "\r\nThe distance between the two points is: 5.00\r\n"}}}},
     // `distance > out.txt`: only the echo and the error line are on the screen.
     {"output_to_a_file_letters_ended_by_ctrl_d",
      {.output = Output::file},
+     1,
      {{{"abc\x04",
-        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}},
-     1},
+        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
     // The pause's text is the next line on the screen.
     {"errors_to_a_file_letters_ended_by_ctrl_d",
      {.errors_to_the_file = true},
-     {{{"abc\x04", "abc\r\n"}}},
-     1},
+     1,
+     {{{"abc\x04", "abc\r\n"}}}},
     // Outside canonical mode a read gives what has come: the letter typed so far, which may go on.
     {"a_letter_typed_outside_canonical_mode",
      {.not_canonical = true},
+     1,
      {{{"a",
         "a"
-        "error: x of the first coordinate set is not a whole number: 'a'...\r\n"}}},
-     1},
+        "error: x of the first coordinate set is not a whole number: 'a'...\r\n"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, Screen, testing::ValuesIn(screen_rows), RowName{});
 
-// A typed line longer than one read of the input: its rest is still in the terminal, so the
-// cursor stands on the next line, below the echo; text that Ctrl-D ended at that length leaves it
-// beside the echo.
+// A typed line longer than one read of the input: its rest is still in the terminal, and the
+// cursor stands below the echo. Text that Ctrl-D ended at that length leaves it beside the echo,
+// so the error line begins one of its own.
 TEST(Terminal, ALineLongerThanOneReadGivesItsErrorOnTheNextLine) {
   struct Case {
     std::size_t letters;
