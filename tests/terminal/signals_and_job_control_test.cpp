@@ -112,6 +112,10 @@ TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground)
       {"non-blocking input", {.non_blocking = true}},
       // The program is continued all the same, so the pause must see the continue.
       {"a continue that the caller left blocked", {.blocked_signal = SIGCONT}},
+      // There a read from the background fails rather than stop the program: the pause stops
+      // all the same.
+      {"tty input that the caller left ignored", {.ignored_signal = SIGTTIN}},
+      {"tty input that the caller left blocked", {.blocked_signal = SIGTTIN}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,37 +148,6 @@ TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground)
     run.wait_until_signal_taken(SIGCONT);
     usleep(100'000);
     EXPECT_TRUE(run.still_running()) << "the pause ended without a key";
-    run.end_the_pause_with_one_key();
-  }
-}
-
-// Where the caller left SIGTTIN ignored or blocked, a read from the background fails rather than
-// stop the program: resumed in the background, the pause waits there, touching nothing and
-// showing nothing, until it is brought to the foreground.
-TEST(Terminal, APauseThatNoReadCanStopWaitsInTheBackground) {
-  struct Case {
-    const char* name;
-    Handover handover;
-  };
-  for (const Case& c : {Case{"ignored", {.ignored_signal = SIGTTIN}},
-                        Case{"blocked", {.blocked_signal = SIGTTIN}}}) {
-    SCOPED_TRACE(c.name);
-    ProgramInTerminal run(c.handover);
-    run.reach_the_pause();
-    run.type("\x1a");
-    ASSERT_TRUE(WIFSTOPPED(run.wait_for_change()));
-    const std::uint64_t sleeps = status_of(run.pid()).sleeps;
-
-    run.command_shell(run_on_in_background);
-    run.wait_until_asleep_again(sleeps);
-    usleep(100'000);
-    EXPECT_EQ(status_of(run.pid()).state, 'S') << "the pause did not wait";
-    EXPECT_EQ(run.shown_since(), "") << "shown in the background";
-    run.expect_modes_as_before();
-
-    run.command_shell(resume_in_foreground);
-    run.expect_shown(pause_text_again);
-    run.wait_until_single_key_mode();
     run.end_the_pause_with_one_key();
   }
 }
@@ -253,6 +226,9 @@ const ShellRow shell_rows[] = {
     {"dash_stop_foreground_stop_foreground", Shell::dash, nullptr, nullptr, "zfzf"},
     // A continue continues the program whatever its disposition.
     {"bash_continue_left_ignored", Shell::bash, "trap '' CONT", nullptr, "zf"},
+    // No read can stop the program in the background, and bash's fg sends no continue to a job
+    // that runs.
+    {"bash_tty_input_left_ignored", Shell::bash, "trap '' TTIN", nullptr, "zbf"},
     // Nothing is shown then: only the shell's modes tell that the pause left them alone.
     {"dash_output_redirected_stop_background_foreground", Shell::dash, nullptr, "> /dev/null",
      "zbf"},

@@ -130,10 +130,7 @@ bool leads_a_session(Handover handover) {
       _exit(0);
     }
     char command = 0;
-    while (read(ends.commands, &command, 1) == 1 && command == run_on_in_background) {
-      kill(-job, SIGCONT);
-    }
-    if (command == 0 || command == run_on_in_background) {
+    if (read(ends.commands, &command, 1) != 1) {
       _exit(1);
     }
     if (command == resume_in_foreground) {

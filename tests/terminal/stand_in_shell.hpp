@@ -10,9 +10,6 @@ namespace terminal {
 // Byte commands from the test to the shell of a run.
 constexpr char resume_in_foreground = 'f';
 constexpr char resume_in_background = 'b';
-// As `bg` for a job that then runs on: the shell obeys the next command without waiting for a
-// stop.
-constexpr char run_on_in_background = 'r';
 constexpr char keep_waiting = 'w';
 
 // Where the program's standard output goes; standard input and error stay the terminal, unless

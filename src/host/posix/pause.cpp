@@ -23,8 +23,8 @@ namespace {
 constexpr int key_patience_ms = 200;
 
 // One byte, read alone so that whatever follows stays in the input. A read that failed in the
-// background is tried again in the foreground, also once where the program got there just after
-// the failure; a second failure there is the terminal's own.
+// background is tried again once continued, and once more where the program came to the
+// foreground just after the failure; a second failure there is the terminal's own.
 bool read_byte(const SingleKeyTerminal& terminal, std::uint8_t& byte) {
   bool tried_again = false;
   for (;;) {
@@ -37,11 +37,11 @@ bool read_byte(const SingleKeyTerminal& terminal, std::uint8_t& byte) {
     if (error != std::errc::io_error) {
       return false;
     }
-    const bool waited = terminal.waited_for_the_foreground();
-    if (!waited && tried_again) {
+    const bool stopped = terminal.stopped_as_a_read_would();
+    if (!stopped && tried_again) {
       return false;
     }
-    tried_again = !waited;
+    tried_again = !stopped;
   }
 }
 

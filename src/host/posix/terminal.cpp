@@ -30,6 +30,8 @@ std::array<SignalAction, NSIG> handler_before{};
 // What to write when a stop ends in the foreground, and whether one has ended since.
 std::string_view shown_after_stop;
 volatile std::sig_atomic_t stopped_since_shown = 0;
+// How many continues have come, so that a stop that the kernel discarded is told apart.
+volatile std::sig_atomic_t continues_taken = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 SignalAction& handler_before_pause(int signal_number) {
@@ -111,6 +113,7 @@ extern "C" void restore_terminal_and_end(int signal_number) {
 // brings the program to the foreground shows again what the stop took away.
 extern "C" void take_terminal_again(int /*signal_number*/) {
   const KeptErrno kept;
+  continues_taken = continues_taken + 1;
   if (set_modes_if_foreground(single_key) && stopped_since_shown != 0) {
     stopped_since_shown = 0;
     // Nothing is left to be done where it cannot be written: the key is still awaited.
@@ -213,22 +216,26 @@ SingleKeyTerminal::SingleKeyTerminal(std::string_view shown_after_stop_here) {
   owned_ = true;
 }
 
-bool SingleKeyTerminal::waited_for_the_foreground() const {
-  sigset_t continues{};
-  sigset_t mask_before{};
-  sigemptyset(&continues);
-  sigaddset(&continues, SIGCONT);
-  // Held off between the check and the wait, the continue that ends the wait cannot come between.
-  sigprocmask(SIG_BLOCK, &continues, &mask_before);
-  sigset_t waiting = mask_before;
-  sigdelset(&waiting, SIGCONT);
-  bool waited = false;
-  while (!in_foreground()) {
-    sigsuspend(&waiting);
-    waited = true;
+bool SingleKeyTerminal::stopped_as_a_read_would() const {
+  if (in_foreground()) {
+    return false;
   }
+  const std::sig_atomic_t continues_before = continues_taken;
+  SignalAction stop{};
+  stop.sa_handler = SIG_DFL;
+  SignalAction caller_action{};
+  sigaction(SIGTTIN, &stop, &caller_action);
+  sigset_t input{};
+  sigset_t mask_before{};
+  sigemptyset(&input);
+  sigaddset(&input, SIGTTIN);
+  sigprocmask(SIG_UNBLOCK, &input, &mask_before);
+  // As in the stop handler, the program stops inside this call and goes on from here when
+  // continued; the continue's handler has run by then.
+  static_cast<void>(std::raise(SIGTTIN));
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-  return waited;
+  sigaction(SIGTTIN, &caller_action, nullptr);
+  return continues_taken != continues_before;
 }
 
 SingleKeyTerminal::~SingleKeyTerminal() {
