@@ -67,17 +67,17 @@ class KeptErrno {
   int saved_ = errno;
 };
 
-// Only the foreground may set the terminal's modes: in the background they are another job's.
-// SIGTTOU is blocked so that trying never stops the program, but on Linux a blocked SIGTTOU also
-// lets a background job change the modes: the check of the foreground is what keeps them the
-// other job's. With the pause's signals held off too, no stop can move the program to the
-// background between the check and the change. Returns whether it was in the foreground.
 // -1: a terminal other than ours, where no job control applies.
 bool in_foreground() {
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   return foreground == -1 || foreground == getpgrp();
 }
 
+// Only the foreground may set the terminal's modes: in the background they are another job's.
+// SIGTTOU is blocked so that trying never stops the program, but on Linux a blocked SIGTTOU also
+// lets a background job change the modes: the check of the foreground is what keeps them the
+// other job's. With the pause's signals held off too, no stop can move the program to the
+// background between the check and the change. Returns whether it was in the foreground.
 bool set_modes_if_foreground(const termios& modes) {
   sigset_t held = pause_signals;
   sigset_t mask_before{};
