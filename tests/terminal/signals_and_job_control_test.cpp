@@ -226,8 +226,8 @@ const ShellRow shell_rows[] = {
     {"dash_stop_foreground_stop_foreground", Shell::dash, nullptr, nullptr, "zfzf"},
     // A continue continues the program whatever its disposition.
     {"bash_continue_left_ignored", Shell::bash, "trap '' CONT", nullptr, "zf"},
-    // No read can stop the program in the background, and bash's fg sends no continue to a job
-    // that runs.
+    // No read can stop the program in the background, so the pause stops itself: bash's fg
+    // continues only a job that is stopped.
     {"bash_tty_input_left_ignored", Shell::bash, "trap '' TTIN", nullptr, "zbf"},
     // Nothing is shown then: only the shell's modes tell that the pause left them alone.
     {"dash_output_redirected_stop_background_foreground", Shell::dash, nullptr, "> /dev/null",
