@@ -37,6 +37,10 @@ std::error_code output_error() {
   return watched().output != nullptr ? watched().output->error() : std::error_code{};
 }
 
+bool output_beside_typed_text() {
+  return false;
+}
+
 bool error_output_beside_typed_text() {
   return false;
 }

@@ -16,6 +16,14 @@ std::optional<LostOutput> flush_output() {
   return LostOutput{output_error()};
 }
 
+// Text that Ctrl-D ended leaves the cursor beside it: what the dialogue shows next begins a line
+// of its own, as an error line does.
+void leave_the_typed_text() {
+  if (output_beside_typed_text()) {
+    std::cout << '\n';
+  }
+}
+
 std::optional<EntryFailure> read_value(Axis axis, Coordinate& value) {
   std::cout << (axis == Axis::x ? "x: " : "y: ");
   if (const auto lost = flush_output()) {
@@ -30,6 +38,7 @@ std::optional<EntryFailure> read_value(Axis axis, Coordinate& value) {
   if (failure) {
     return FailedEntry{axis, *failure, {}};
   }
+  leave_the_typed_text();
   return std::nullopt;
 }
 
@@ -39,6 +48,7 @@ void write_found(const FoundText& found) {
 }
 
 std::optional<LostOutput> pause() {
+  leave_the_typed_text();
   run_pause_command();
   return flush_output();
 }

@@ -105,6 +105,10 @@ std::error_code output_error() {
   return standard_streams().output.error();
 }
 
+bool output_beside_typed_text() {
+  return output_cursor_beside_typed_text();
+}
+
 bool error_output_beside_typed_text() {
   return error_cursor_beside_typed_text();
 }

@@ -2,13 +2,17 @@
 // pipe, non-blocking, or that the system refuses to wait for.
 
 #include "program_in_terminal.hpp"
+#include "rows.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +63,11 @@ TEST(Terminal, APauseOnPipedInputTakesOneCharacter) {
 TEST(Terminal, APauseOnPipedInputAfterABadValueWaitsForItsCharacter) {
   ProgramInTerminal run({.piped_input = true});
   run.feed("abc");
-  run.expect_shown("error: x of the first coordinate set is not a whole number: 'abc");
-  run.expect_shown(pause_text);
+  // Nothing more was ready, so the value may go on.
+  run.expect_screen(
+      "Enter a coordinate set\r\nx: error: x of the first coordinate set is not a whole number: "
+      "'abc'...\r\n" +
+      std::string(pause_text));
   usleep(100'000);
   EXPECT_TRUE(run.still_running()) << "the pause did not wait for its character";
   run.feed("k");
@@ -183,29 +190,126 @@ TEST(Terminal, AWaitThatTheSystemRefusesIsToldAndEnds) {
   run.expect_modes_as_before();
 }
 
-// Ctrl-D after letters ends what was typed without a line end: the error comes at once, from what
-// the terminal gave, without a wait for another line; that value ended there, so nothing went on.
-// The error line begins a line of its own, where the cursor stands after what was typed.
-TEST(Terminal, AnEndTypedAfterABadValueGivesTheErrorAtOnce) {
+// The whole screen, line for line, as the terminal shows what was typed and what the program
+// wrote: a line break too many or one missing shows. Ctrl-D ends what was typed without a line
+// end, so that the cursor stands after it, and the program's next line, a prompt or an error line,
+// begins a line of its own there. An error comes at once, from what the terminal gave.
+struct Step {
+  std::string_view typed;
+  std::string_view shown;
+};
+
+struct ScreenRow {
+  const char* name;
+  Handover handover;
+  int status;
+  std::array<Step, 3> steps;  // an empty one ends them; the pause's text follows the last
+};
+
+constexpr std::string_view first_prompt = "Enter a coordinate set\r\nx: ";
+
+class Screen : public testing::TestWithParam<ScreenRow> {};
+
+TEST_P(Screen, ShowsEachLineWhereItBelongs) {
+  const ScreenRow& row = GetParam();
+  ProgramInTerminal run(row.handover);
+  if (row.handover.output == Output::terminal) {
+    run.expect_screen(first_prompt);
+  }
+  for (const Step& step : row.steps) {
+    if (step.typed.empty()) {
+      break;
+    }
+    run.type(step.typed);
+    run.expect_screen(step.shown);
+  }
+  if (row.handover.output == Output::terminal) {
+    run.expect_screen(pause_text);
+  }
+  run.wait_until_single_key_mode();
+  run.end_the_pause_with_one_key(row.status, row.handover.output == Output::file ? "" : "\r\n");
+}
+
+const ScreenRow screen_rows[] = {
+    {"letters_and_enter",
+     {},
+     1,
+     {{{"abc\r", "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
+    {"an_end_at_an_empty_prompt",
+     {},
+     1,
+     {{{"\x04", "error: input ended before x of the first coordinate set\r\n"}}}},
+    // That value ended there, so nothing went on.
+    {"letters_ended_by_ctrl_d",
+     {},
+     1,
+     {{{"abc\x04",
+        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
+    {"a_number_and_letters_ended_by_ctrl_d",
+     {},
+     1,
+     {{{"5 abc\x04",
+        "5 abc\r\ny: "
+        "error: y of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
+    // A number at the end of what Ctrl-D sent may go on: the next Ctrl-D ends the input.
+    {"a_number_then_the_end",
+     {},
+     1,
+     {{{"12\x04", "12"},
+       {"\x04",
+        "\r\ny: "
+        "error: input ended before y of the first coordinate set\r\n"}}}},
+    // The cursor stands after the program's own prompt when the input ends.
+    {"a_whole_dialogue_then_the_end",
+     {},
+     0,
+     {{{"0 0 3 4\x04", "0 0 3 4\r\ny: Enter a coordinate set\r\nx: y: "},
+       {"\x04", "The distance between the two points is: 5.00\r\n"}}}},
+    {"the_last_number_then_the_end",
+     {},
+     0,
+     {{{"0 0 3\r", "0 0 3\r\ny: Enter a coordinate set\r\nx: y: "},
+       {"4\x04", "4"},
+       {"\x04", "\r\nThe distance between the two points is: 5.00\r\n"}}}},
+    // `distance > out.txt`: only the echo and the error line are on the screen.
+    {"output_to_a_file_letters_ended_by_ctrl_d",
+     {.output = Output::file},
+     1,
+     {{{"abc\x04",
+        "abc\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"}}}},
+    // The pause's text is the next line on the screen.
+    {"errors_to_a_file_letters_ended_by_ctrl_d",
+     {.errors_to_the_file = true},
+     1,
+     {{{"abc\x04", "abc\r\n"}}}},
+    // Outside canonical mode a read gives what has come: the letter typed so far, which may go on.
+    {"a_letter_typed_outside_canonical_mode",
+     {.not_canonical = true},
+     1,
+     {{{"a",
+        "a"
+        "error: x of the first coordinate set is not a whole number: 'a'...\r\n"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, Screen, testing::ValuesIn(screen_rows), RowName{});
+
+// A typed line longer than one read of the input: its rest is still in the terminal, and the
+// cursor stands below the echo. Text that Ctrl-D ended at that length leaves it beside the echo,
+// so the error line begins one of its own.
+TEST(Terminal, ALineLongerThanOneReadGivesItsErrorOnTheNextLine) {
   struct Case {
-    const char* typed;
-    const char* shown_after_it;
+    std::size_t letters;
+    const char* end;
   };
-  const Case cases[] = {
-      {"abc", "\r\nerror: x of the first coordinate set is not a whole number: 'abc'\r\n"},
-      // There the cursor stands after the prompt that the program wrote beside it.
-      {"5 abc",
-       "y: "
-       "error: y of the first coordinate set is not a whole number: 'abc'\r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+  for (const Case c : {Case{2047, "\r"}, Case{2048, "\r"}, Case{3000, "\r"}, Case{2048, "\x04"}}) {
+    SCOPED_TRACE(std::to_string(c.letters) + (c.end[0] == '\r' ? " and Enter" : " and Ctrl-D"));
     ProgramInTerminal run;
-    run.expect_shown("x: ");
-    run.type(c.typed + std::string("\x04"));
-    run.expect_shown(c.typed + std::string(c.shown_after_it) + std::string(pause_text));
-    run.wait_until_single_key_mode();
-    run.end_the_pause_with_one_key(1);
+    run.expect_screen(first_prompt);
+    const std::string letters(c.letters, 'a');
+    run.type(letters + c.end);
+    run.expect_screen(letters +
+                      "\r\nerror: x of the first coordinate set is not a whole number: '" +
+                      std::string(20, 'a') + "'...\r\n" + std::string(pause_text));
   }
 }
 

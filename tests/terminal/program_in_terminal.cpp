@@ -20,10 +20,15 @@
 namespace terminal {
 
 ProgramInTerminal::ProgramInTerminal(Handover handover) {
-  if (handover.terminal_min_zero) {
+  if (handover.terminal_min_zero || handover.not_canonical) {
     termios modes{};
     tcgetattr(user_side(), &modes);
-    modes.c_cc[VMIN] = 0;
+    if (handover.terminal_min_zero) {
+      modes.c_cc[VMIN] = 0;
+    }
+    if (handover.not_canonical) {
+      modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    }
     tcsetattr(user_side(), TCSANOW, &modes);
   }
   note_modes();

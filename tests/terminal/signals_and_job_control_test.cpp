@@ -103,9 +103,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, PauseUnchanged, testing::ValuesIn(unchanged_ro
 // shows nothing, and its read stops it; in the foreground it takes single-key mode again,
 // shows its text again and goes on waiting for its key.
 TEST(Terminal, SuspendedPauseGivesTheTerminalBackAndTakesItAgainInTheForeground) {
-  for (const bool non_blocking : {false, true}) {
-    SCOPED_TRACE(non_blocking ? "non-blocking input" : "blocking input");
-    ProgramInTerminal run({.non_blocking = non_blocking});
+  struct Case {
+    const char* name;
+    Handover handover;
+  };
+  const Case cases[] = {
+      {"blocking input", {}},
+      {"non-blocking input", {.non_blocking = true}},
+      // The program is continued all the same, so the pause must see the continue.
+      {"a continue that the caller left blocked", {.blocked_signal = SIGCONT}},
+      // There a read from the background fails rather than stop the program: the pause stops
+      // all the same.
+      {"tty input that the caller left ignored", {.ignored_signal = SIGTTIN}},
+      {"tty input that the caller left blocked", {.blocked_signal = SIGTTIN}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool non_blocking = c.handover.non_blocking;
+    ProgramInTerminal run(c.handover);
     run.reach_the_pause();
 
     run.type("\x1a");  // Ctrl-Z
@@ -211,6 +226,9 @@ const ShellRow shell_rows[] = {
     {"dash_stop_foreground_stop_foreground", Shell::dash, nullptr, nullptr, "zfzf"},
     // A continue continues the program whatever its disposition.
     {"bash_continue_left_ignored", Shell::bash, "trap '' CONT", nullptr, "zf"},
+    // No read can stop the program in the background, so the pause stops itself: bash's fg
+    // continues only a job that is stopped.
+    {"bash_tty_input_left_ignored", Shell::bash, "trap '' TTIN", nullptr, "zbf"},
     // Nothing is shown then: only the shell's modes tell that the pause left them alone.
     {"dash_output_redirected_stop_background_foreground", Shell::dash, nullptr, "> /dev/null",
      "zbf"},

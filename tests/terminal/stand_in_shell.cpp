@@ -65,6 +65,9 @@ bool leads_a_session(Handover handover) {
       close(STDOUT_FILENO);
       break;
   }
+  if (handover.errors_to_the_file) {
+    dup2(ends.output_file, STDERR_FILENO);
+  }
   close_range(3, UINT_MAX, 0);
   if (handover.non_blocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);

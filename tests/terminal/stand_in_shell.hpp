@@ -12,7 +12,8 @@ constexpr char resume_in_foreground = 'f';
 constexpr char resume_in_background = 'b';
 constexpr char keep_waiting = 'w';
 
-// Where the program's standard output goes; standard input and error stay the terminal.
+// Where the program's standard output goes; standard input and error stay the terminal, unless
+// the handover says otherwise.
 // A pipe is one whose reader the test holds, and can close.
 enum class Output : std::uint8_t { terminal, file, pipe, full_device, closed };
 
@@ -22,9 +23,11 @@ struct Handover {
   int ignored_signal = 0;     // a signal left ignored, or 0
   int blocked_signal = 0;     // a signal left blocked, or 0
   Output output = Output::terminal;
-  bool piped_input = false;        // standard input a pipe that the test writes and holds open
-  bool no_descriptors = false;     // RLIMIT_NOFILE 0, under which poll refuses to wait
-  bool terminal_min_zero = false;  // the terminal found as `stty min 0` leaves it
+  bool errors_to_the_file = false;  // standard error the file that output to a file goes to
+  bool piped_input = false;         // standard input a pipe that the test writes and holds open
+  bool no_descriptors = false;      // RLIMIT_NOFILE 0, under which poll refuses to wait
+  bool terminal_min_zero = false;   // the terminal found as `stty min 0` leaves it
+  bool not_canonical = false;       // the terminal found as `stty -icanon` leaves it
   // The program leads a session of its own, with the terminal as its controlling terminal, as
   // the first program of a terminal window does: no shell above it, and its job orphaned.
   bool leads_its_session = false;

@@ -62,6 +62,17 @@ void Terminal::expect_shown(std::string_view text) {
   shown_.erase(0, shown_.find(text) + text.size());
 }
 
+void Terminal::expect_screen(std::string_view text) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (shown_.size() < text.size()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up)
+        << "never shown whole: " << text << "\nshown: " << shown_;
+    read_available(100);
+  }
+  EXPECT_EQ(shown_.substr(0, text.size()), text);
+  shown_.erase(0, text.size());
+}
+
 std::string Terminal::shown_since() {
   read_available(100);
   return std::exchange(shown_, {});

@@ -35,6 +35,10 @@ class Terminal {
   // Reads what the program shows until `text` has appeared; fails if it never does.
   void expect_shown(std::string_view text);
 
+  // Reads what the program shows until as much as `text` has come since the last text that was
+  // waited for; fails unless it is `text` exactly, every line break included.
+  void expect_screen(std::string_view text);
+
   // What has been shown since the last text that was waited for, or since this was last asked.
   std::string shown_since();
 

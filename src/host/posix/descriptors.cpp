@@ -1,6 +1,8 @@
 #include "host/descriptors.hpp"
 
 #include <cerrno>
+#include <cstddef>
+#include <string_view>
 
 #include <poll.h>
 #include <termios.h>
@@ -36,6 +38,13 @@ std::error_code wait_until_ready(int descriptor, short events) {
   return {};
 }
 
+// Whether a read of typed lines gave text that Ctrl-D ended: a read that filled its buffer may
+// instead hold the start of a longer line, whose rest is still to be read.
+bool ended_without_line_end(std::string_view got, std::size_t size) {
+  return got.back() != '\n' && standard_input_gives_typed_lines() &&
+         (got.size() < size || !standard_input_ready());
+}
+
 std::error_code write_all(int descriptor, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(descriptor, data.data(), data.size());
@@ -62,7 +71,7 @@ std::size_t read_standard_input(char* data, std::size_t size, std::error_code& e
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, data, size);
     if (got > 0) {
-      typed_text_left_open = data[got - 1] != '\n' && standard_input_gives_typed_lines();
+      typed_text_left_open = ended_without_line_end({data, static_cast<std::size_t>(got)}, size);
     }
     if (got >= 0) {
       return static_cast<std::size_t>(got);
@@ -96,6 +105,10 @@ bool standard_input_ready_soon() {
 bool standard_input_gives_typed_lines() {
   termios modes{};
   return tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+bool output_cursor_beside_typed_text() {
+  return typed_text_left_open && isatty(STDOUT_FILENO) != 0;
 }
 
 bool error_cursor_beside_typed_text() {

@@ -19,15 +19,19 @@ namespace {
 using SignalAction = struct sigaction;
 
 // At file scope because a signal handler can reach nothing else: the modes to put back and to
-// take again, the signals the pause handles, and the handlers that were there before ours.
+// take again, the signals the pause handles, the caller's signal mask, and the handlers that were
+// there before ours.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 termios terminal_as_found{};
 termios single_key{};
 sigset_t pause_signals{};
+sigset_t mask_as_found{};
 std::array<SignalAction, NSIG> handler_before{};
 // What to write when a stop ends in the foreground, and whether one has ended since.
 std::string_view shown_after_stop;
 volatile std::sig_atomic_t stopped_since_shown = 0;
+// How many continues have come, so that a stop that the kernel discarded is told apart.
+volatile std::sig_atomic_t continues_taken = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 SignalAction& handler_before_pause(int signal_number) {
@@ -63,6 +67,12 @@ class KeptErrno {
   int saved_ = errno;
 };
 
+// -1: a terminal other than ours, where no job control applies.
+bool in_foreground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == getpgrp();
+}
+
 // Only the foreground may set the terminal's modes: in the background they are another job's.
 // SIGTTOU is blocked so that trying never stops the program, but on Linux a blocked SIGTTOU also
 // lets a background job change the modes: the check of the foreground is what keeps them the
@@ -73,14 +83,12 @@ bool set_modes_if_foreground(const termios& modes) {
   sigset_t mask_before{};
   sigaddset(&held, SIGTTOU);
   sigprocmask(SIG_BLOCK, &held, &mask_before);
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  // -1: a terminal other than ours, where no job control applies.
-  const bool in_foreground = foreground == -1 || foreground == getpgrp();
-  if (in_foreground) {
+  const bool foreground = in_foreground();
+  if (foreground) {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   }
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-  return in_foreground;
+  return foreground;
 }
 
 void handle(int signal_number, void (*handler)(int)) {
@@ -105,6 +113,7 @@ extern "C" void restore_terminal_and_end(int signal_number) {
 // brings the program to the foreground shows again what the stop took away.
 extern "C" void take_terminal_again(int /*signal_number*/) {
   const KeptErrno kept;
+  continues_taken = continues_taken + 1;
   if (set_modes_if_foreground(single_key) && stopped_since_shown != 0) {
     stopped_since_shown = 0;
     // Nothing is left to be done where it cannot be written: the key is still awaited.
@@ -161,18 +170,26 @@ void install_pause_handlers() {
   }
 }
 
-// Puts the terminal and the handlers back with the pause's signals held off, so that none can
-// take the terminal again in between.
+// A continue continues the program even where the caller left it blocked, and must take the
+// terminal again; any other signal that the caller left blocked stays so.
+void unblock_continue() {
+  sigset_t continues{};
+  sigemptyset(&continues);
+  sigaddset(&continues, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &continues, &mask_as_found);
+}
+
+// Puts the terminal, the handlers and the caller's mask back with the pause's signals held off,
+// so that none can take the terminal again in between.
 void restore_terminal_and_handlers() {
-  sigset_t mask_before{};
-  sigprocmask(SIG_BLOCK, &pause_signals, &mask_before);
+  sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
   set_modes_if_foreground(terminal_as_found);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&pause_signals, signal_number) == 1) {
       sigaction(signal_number, &handler_before_pause(signal_number), nullptr);
     }
   }
-  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  sigprocmask(SIG_SETMASK, &mask_as_found, nullptr);
 }
 
 }  // namespace
@@ -193,9 +210,32 @@ SingleKeyTerminal::SingleKeyTerminal(std::string_view shown_after_stop_here) {
   single_key.c_cc[VTIME] = 0;
 
   install_pause_handlers();
+  unblock_continue();
   // Started in the background, the program takes the terminal once brought to the foreground.
   set_modes_if_foreground(single_key);
   owned_ = true;
+}
+
+bool SingleKeyTerminal::stopped_as_a_read_would() const {
+  if (in_foreground()) {
+    return false;
+  }
+  const std::sig_atomic_t continues_before = continues_taken;
+  SignalAction stop{};
+  stop.sa_handler = SIG_DFL;
+  SignalAction caller_action{};
+  sigaction(SIGTTIN, &stop, &caller_action);
+  sigset_t input{};
+  sigset_t mask_before{};
+  sigemptyset(&input);
+  sigaddset(&input, SIGTTIN);
+  sigprocmask(SIG_UNBLOCK, &input, &mask_before);
+  // As in the stop handler, the program stops inside this call and goes on from here when
+  // continued; the continue's handler has run by then.
+  static_cast<void>(std::raise(SIGTTIN));
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  sigaction(SIGTTIN, &caller_action, nullptr);
+  return continues_taken != continues_before;
 }
 
 SingleKeyTerminal::~SingleKeyTerminal() {

@@ -19,6 +19,12 @@ class SingleKeyTerminal {
   // False where standard input has no modes to set; then nothing was changed.
   [[nodiscard]] bool is_owned() const { return owned_; }
 
+  // In the background, where the caller left SIGTTIN ignored or blocked, a read of the terminal
+  // fails (EIO) instead of stopping the program. This stops it by SIGTTIN all the same, as such a
+  // read would, and tells whether it was stopped and continued since: not in the foreground, nor
+  // in an orphaned job, whose stop the kernel discards.
+  [[nodiscard]] bool stopped_as_a_read_would() const;
+
  private:
   bool owned_ = false;
 };

@@ -133,6 +133,10 @@ bool standard_input_gives_typed_lines() {
 }
 
 // Only Enter ends a console's line, and it takes the cursor to the next.
+bool output_cursor_beside_typed_text() {
+  return false;
+}
+
 bool error_cursor_beside_typed_text() {
   return false;
 }

@@ -12,8 +12,9 @@ void attach_standard_streams();
 [[nodiscard]] std::error_code input_error();
 [[nodiscard]] std::error_code output_error();
 
-// Whether a line written to standard error now would stand beside text that the user typed and
-// ended with Ctrl-D, rather than begin a line of its own.
+// Whether a line written to standard output, or standard error, now would stand beside text that
+// the user typed and ended with Ctrl-D, rather than begin a line of its own.
+[[nodiscard]] bool output_beside_typed_text();
 [[nodiscard]] bool error_output_beside_typed_text();
 
 // Writes out what standard output still holds and closes it, for a failure that a file system

@@ -23,8 +23,9 @@ bool standard_input_ready_soon();
 // value at its end ended there.
 bool standard_input_gives_typed_lines();
 
-// Whether standard error is a terminal whose cursor stands right after text that a Ctrl-D ended
-// there, nothing having been written to a terminal since.
+// Whether standard output, or standard error, is a terminal whose cursor stands right after text
+// that a Ctrl-D ended there, nothing having been written to a terminal since.
+bool output_cursor_beside_typed_text();
 bool error_cursor_beside_typed_text();
 
 // Whether Ctrl-Z ends the host's text, as text mode has it, or is a character like any other.
