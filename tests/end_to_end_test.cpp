@@ -259,10 +259,10 @@ std::vector<Case> rows() {
        Input::directory, Output::file, Host::as_installed, ErrorOutput::keeps_write_boundaries},
       // A read that fails cuts the value short, whatever was read of it.
       {"read_fails_inside_the_last_number", "0 0 3 1", "", second_y,
-       error_line("y of the second coordinate set could not be read: Input/output error"), 1,
+       error_line("y of the second coordinate set could not be read: Connection reset by peer"), 1,
        Input::read_fails_after_the_input},
       {"read_fails_inside_an_earlier_number", "0 0 1", "", second_x,
-       error_line("x of the second coordinate set could not be read: Input/output error"), 1,
+       error_line("x of the second coordinate set could not be read: Connection reset by peer"), 1,
        Input::read_fails_after_the_input},
       {"input_open_for_writing_only", "0 0 3 4\n", "", first_x,
        error_line("x of the first coordinate set could not be read: Bad file descriptor"), 1,

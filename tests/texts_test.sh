@@ -52,12 +52,13 @@ written=${work}/written
   distance <&- 2>&1
   printf '0 0 3 4' | distance 2>&1 >/dev/full
 } | tr -d '\r' >"${written}"
-# The system's own words for the causes above.
+# The system's own words for the causes above, and for the reset connection of the end-to-end
+# table's failing reads.
 # shellcheck disable=SC2002 # cat's own error is the cause's text
 causes=$(cat / 2>&1 | sed 's/.*: //'
   (echo x >/dev/full) 2>&1 | sed 's/.*: //'
   (: <&9) 2>&1 | sed 's/.*: //'
-  cat /proc/self/mem 2>&1 | sed 's/.*: //')
+  perl -MPOSIX -e '$! = ECONNRESET; print "$!\n"')
 first_line=$(run '' | head -n 1)
 last_line=$(run '0 0 3 4' | tail -n 1)
 result=$(run '0 0 3 4' | grep -o -E -- '-?[0-9]+(\.[0-9]*)?$' | tail -n 1)

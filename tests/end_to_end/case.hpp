@@ -30,7 +30,7 @@ enum class Input : std::uint8_t {
   // The row's input through a pipe whose writer closes it a moment after the program has read
   // it, as a writer that the system runs late does.
   pipe_closed_soon_after,
-  // The row's input, then a read that fails with an input/output error.
+  // The row's input, then a read that fails: the connection was reset.
   read_fails_after_the_input,
   directory,
   write_only,  // the row's input, opened for writing only

@@ -24,7 +24,6 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -60,61 +59,7 @@ struct TestEnds {
   int late_input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int error[2] = {-1, -1};
-  int failing_input = -1;  // not the test's to close
-};
-
-// The row's input, then a read that fails: no file fails a read on demand, so the input is read
-// from the test's own memory (/proc/self/mem). It stands at the end of a page of a one-page file
-// mapped over two pages, and the kernel fails a read of the second with EIO.
-class InputThatFails {
- public:
-  explicit InputThatFails(std::string_view input)
-      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    const int file = memfd_create("distance-end-to-end", MFD_CLOEXEC);
-    if (input.size() > page_ || file < 0 || ftruncate(file, static_cast<off_t>(page_)) != 0) {
-      problem_ = "no file to map";
-      close(file);
-      return;
-    }
-    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-    close(file);
-    if (pages_ == MAP_FAILED) {
-      problem_ = "no memory to map";
-      return;
-    }
-    char* const start = static_cast<char*>(pages_) + page_ - input.size();
-    input.copy(start, input.size());
-    const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(start));
-    memory_ = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    std::string read_back(input.size() + 1, '\0');
-    // Under qemu-user, the kernel's addresses are not the program's.
-    if (memory_ < 0 ||
-        pread(memory_, read_back.data(), read_back.size(), at) !=
-            static_cast<ssize_t>(input.size()) ||
-        read_back.substr(0, input.size()) != input || lseek(memory_, at, SEEK_SET) != at) {
-      problem_ = "the test's own memory cannot be read back through /proc/self/mem here";
-    }
-  }
-  InputThatFails(const InputThatFails&) = delete;
-  InputThatFails& operator=(const InputThatFails&) = delete;
-  ~InputThatFails() {
-    if (memory_ >= 0) {
-      close(memory_);
-    }
-    if (pages_ != MAP_FAILED) {
-      munmap(pages_, 2 * page_);
-    }
-  }
-
-  // Why it cannot be set up here, if it cannot.
-  [[nodiscard]] const std::optional<std::string>& problem() const { return problem_; }
-  [[nodiscard]] int descriptor() const { return problem_ ? -1 : memory_; }
-
- private:
-  std::size_t page_;
-  void* pages_ = MAP_FAILED;
-  int memory_ = -1;
-  std::optional<std::string> problem_;
+  int failing_input[2] = {-1, -1};
 };
 
 // The system call's first argument is 64 bits wide; a descriptor is its low word, which a
@@ -189,7 +134,7 @@ void arrange_input(const RunFiles& files, const Case& c, const TestEnds& ends) {
       dup2(ends.input[0], STDIN_FILENO);
       break;
     case Input::read_fails_after_the_input:
-      dup2(ends.failing_input, STDIN_FILENO);
+      dup2(ends.failing_input[1], STDIN_FILENO);
       break;
     case Input::directory:
       open_as(STDIN_FILENO, ".", O_RDONLY | O_DIRECTORY);
@@ -381,9 +326,27 @@ bool through_input_pipe(Input kind) {
 
 // The program holds no end of a pipe but its own, so that it sees the end of its input once the
 // test closes it; standard error's little room is filled before it starts.
+// The row's input, then a read that fails, as no file fails one on demand: a stream socket whose
+// peer closed with bytes unread fails the read after the last byte (ECONNRESET). [1] is the
+// program's, and what it sent stays unread at the test's end.
+bool make_failing_input(std::string_view input, int (&ends)[2]) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    return false;
+  }
+  const char unread = 0;
+  const bool sent = write(ends[1], &unread, 1) == 1;
+  write_all(ends[0], input);
+  close_end(ends[0]);
+  return sent;
+}
+
 bool make_test_ends(const Case& c, TestEnds& ends, std::string& error_filler) {
   if ((c.input_kind == Input::never_arrives && pipe(ends.never_arrives) != 0) ||
       (c.input_kind == Input::first_byte_alone && pipe2(ends.first_byte_alone, O_CLOEXEC) != 0)) {
+    return false;
+  }
+  if (c.input_kind == Input::read_fails_after_the_input &&
+      !make_failing_input(c.input, ends.failing_input)) {
     return false;
   }
   if (through_input_pipe(c.input_kind)) {
@@ -450,7 +413,7 @@ void give_the_pause_its_key(const RunFiles& files, const Case& c, pid_t child, i
 
 void close_all(TestEnds& ends) {
   for (int* pair : {ends.never_arrives, ends.first_byte_alone, ends.input, ends.late_input,
-                    ends.output, ends.error}) {
+                    ends.output, ends.error, ends.failing_input}) {
     close_end(pair[0]);
     close_end(pair[1]);
   }
@@ -536,9 +499,6 @@ std::optional<std::string> cannot_run(const Case& c) {
   if (c.output_kind == Output::takes_nothing || c.output_kind == Output::close_fails) {
     return no_system_call_filter();
   }
-  if (c.input_kind == Input::read_fails_after_the_input) {
-    return InputThatFails(c.input).problem();
-  }
   return std::nullopt;
 }
 
@@ -547,10 +507,6 @@ Outcome run_program(const Case& c, const std::string& command) {
   static_cast<void>(signal(SIGPIPE, SIG_IGN));
   const RunFiles files(c.input, getpid());
   TestEnds ends;
-  std::optional<InputThatFails> failing_input;
-  if (c.input_kind == Input::read_fails_after_the_input) {
-    ends.failing_input = failing_input.emplace(c.input).descriptor();
-  }
   std::string error_filler;
   if (!make_test_ends(c, ends, error_filler)) {
     ADD_FAILURE() << "no pipe or socket: " << std::strerror(errno);
@@ -566,8 +522,8 @@ Outcome run_program(const Case& c, const std::string& command) {
     close_all(ends);
     return files.outcome(-1);
   }
-  for (int* child_end :
-       {&ends.never_arrives[0], &ends.late_input[0], &ends.output[1], &ends.error[1]}) {
+  for (int* child_end : {&ends.never_arrives[0], &ends.late_input[0], &ends.output[1],
+                         &ends.error[1], &ends.failing_input[1]}) {
     close_end(*child_end);
   }
   const std::string read_out = feed(c, ends);
