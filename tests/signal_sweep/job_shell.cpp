@@ -14,6 +14,8 @@ namespace sweep {
 
 namespace {
 
+constexpr int ask_anyway_ms = 20;
+
 [[noreturn]] void run_job(const ShellSetup& setup) {
   if (setup.controlling) {
     setpgid(0, 0);
@@ -75,12 +77,13 @@ void close_all_but(const ShellSetup& setup) {
   tell(setup.events, job);
   for (;;) {
     pollfd ready[2] = {{child_events, POLLIN, 0}, {setup.commands, POLLIN, 0}};
-    if (poll(ready, 2, -1) < 0) {
+    // Under ptrace the kernel may leave a stop without its SIGCHLD: the job is asked anyway.
+    if (poll(ready, 2, ask_anyway_ms) < 0) {
       _exit(1);
     }
-    if ((ready[0].revents & POLLIN) != 0) {
+    {
       signalfd_siginfo info{};
-      if (read(child_events, &info, sizeof info) != sizeof info) {
+      if ((ready[0].revents & POLLIN) != 0 && read(child_events, &info, sizeof info) != sizeof info) {
         _exit(1);
       }
       int status = 0;

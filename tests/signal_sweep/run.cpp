@@ -31,6 +31,9 @@ constexpr auto patience = std::chrono::seconds(10);
 // How long the user waits for a job that another job left in the background to stop or end.
 constexpr auto background_patience = std::chrono::milliseconds(500);
 
+// Longer than any stop that the shell is told of takes to be told.
+constexpr auto untold_patience = std::chrono::seconds(1);
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -56,6 +59,16 @@ termios modes_of(int descriptor) {
   termios modes{};
   tcgetattr(descriptor, &modes);
   return modes;
+}
+
+pid_t tracer_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("TracerPid:")) {
+      return static_cast<pid_t>(std::stol(line.substr(line.find(':') + 1)));
+    }
+  }
+  return -1;
 }
 
 int syscall_held(pid_t pid) {
@@ -200,18 +213,38 @@ class Run {
            terminal::status_of(ends_.job).state == 'S';
   }
 
-  // Once the signal is no longer pending and the program sleeps again or stopped.
+  // Once the program has taken the signal and sleeps again, or has stopped or ended.
   void wait_until_taken(int signal_number, std::uint64_t sleeps) const {
     const auto give_up = Clock::now() + patience;
     while (Clock::now() < give_up) {
       const terminal::ProcessStatus status = terminal::status_of(ends_.job);
-      if (!terminal::holds(status.pending, signal_number) &&
-          ((status.state == 'S' && status.sleeps > sleeps) || status.state == 't' ||
-           status.state == 'T' || status.state == 'Z' || status.state == '?')) {
+      const bool asleep_again =
+          !terminal::holds(status.pending, signal_number) && status.state == 'S' &&
+          status.sleeps > sleeps;
+      if (asleep_again || status.state == 't' || status.state == 'T' || status.state == 'Z' ||
+          status.state == '?') {
         return;
       }
       usleep(500);
     }
+  }
+
+  // Stopped for long, outside a hold, with no word from the shell.
+  bool stopped_untold() {
+    const char state = terminal::status_of(ends_.job).state;
+    if ((state != 't' && state != 'T') || (schedule_.hold && !seen_.held)) {
+      stopped_since_.reset();
+      return false;
+    }
+    const auto now = Clock::now();
+    if (!stopped_since_) {
+      stopped_since_ = now;
+    }
+    if (now - *stopped_since_ < untold_patience) {
+      return false;
+    }
+    stopped_since_.reset();
+    return true;
   }
 
   bool held_now() {
@@ -283,6 +316,16 @@ class Run {
         act_on_hold();
         continue;
       }
+      if (stopped_untold()) {
+        // Held by strace, which waits for nothing: without it the program goes on as it would.
+        const pid_t tracer = tracer_of(ends_.job);
+        if (++seen_.untold_stops == 1 && tracer > 0) {
+          kill(tracer, SIGKILL);
+        } else {
+          command(bring_to_foreground);
+        }
+        continue;
+      }
       if (taken_over_at_ && !brought_back_ && Clock::now() - *taken_over_at_ > background_patience) {
         command(bring_to_foreground);
         brought_back_ = true;
@@ -333,6 +376,7 @@ class Run {
   std::string screen_;
   std::vector<std::size_t> stop_marks_;
   std::optional<Clock::time_point> hold_seen_since_;
+  std::optional<Clock::time_point> stopped_since_;
   std::optional<Clock::time_point> taken_over_at_;
   bool brought_back_ = false;
 };

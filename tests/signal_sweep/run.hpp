@@ -43,6 +43,8 @@ struct Observation {
   std::string shown_after_pause;  // after the pause's text, until the first stop or the end
   bool modes_as_before_at_end = false;
   std::string modes_at_end;  // where they differ from those before
+  // Stops that waitpid never told, which the user ended with fg all the same.
+  int untold_stops = 0;
   bool held = false;  // the held call was seen, and acted on
   bool modes_as_taken_over_at_end = false;
   std::string input_left;

@@ -32,7 +32,7 @@ std::string name_of(int signal_number) {
   return std::string("SIG") + sigabbrev_np(signal_number);
 }
 
-std::string quoted(const std::string& text) {
+std::string shown_as(const std::string& text) {
   std::string shown;
   for (const char c : text) {
     if (c == '\r') {
@@ -86,7 +86,7 @@ std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
     // Ended within the key, the program leaves the rest of its bytes.
     const std::string key_text = key;
     if (!key_text.ends_with(seen.input_left)) {
-      fault("left unread " + quoted(seen.input_left));
+      fault("left unread " + shown_as(seen.input_left));
     }
   } else {
     if (!WIFEXITED(seen.status) || WEXITSTATUS(seen.status) != 0) {
@@ -94,42 +94,60 @@ std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
                                      : "exited with " + std::to_string(WEXITSTATUS(seen.status)));
     }
     if (!seen.input_left.empty()) {
-      fault("left unread " + quoted(seen.input_left));
+      fault("left unread " + shown_as(seen.input_left));
     }
   }
 
   // Each stop is one that was sent, or a read in the background once another job holds the
-  // terminal; one sent stops the program unless a signal that ends it comes first.
-  std::size_t stops_matched = 0;
+  // terminal. Stops sent while one is handled may come in another order, or be one: a continue
+  // drops the stops that wait.
+  std::vector<int> unmatched;
+  for (const Sent& sent : stopping) {
+    unmatched.push_back(sent.signal_number);
+  }
+  std::string shown_after_stops;
+  bool stopped_by_tstp = false;
   for (const Stop& stop : seen.stops) {
-    const bool background_read = stop.signal_number == SIGTTIN && one.taken_over_in;
-    if (background_read) {
+    if (stop.signal_number == SIGTTIN && one.taken_over_in) {
       continue;
     }
-    if (stops_matched >= stopping.size() ||
-        stopping[stops_matched].signal_number != stop.signal_number) {
+    const auto match = std::find(unmatched.begin(), unmatched.end(), stop.signal_number);
+    if (match == unmatched.end()) {
       fault("stopped by " + name_of(stop.signal_number) + ", which was not sent");
       continue;
     }
-    const Sent& sent = stopping[stops_matched++];
-    if (sent.signal_number != SIGTSTP) {
-      continue;  // the kernel sends SIGTTOU only to the background, whose terminal is another's
-    }
-    if (!stop.modes_as_before) {
-      fault("the terminal not put back at the stop by SIGTSTP");
-    }
-    if (sent.phase == Phase::wait && !stop.shown_after_fg.starts_with(pause_text_again)) {
-      fault("after fg, while the key is awaited, shown " + quoted(stop.shown_after_fg));
-    }
-    if (sent.phase == Phase::after && stop.shown_after_fg.find(pause_text) != std::string::npos) {
-      fault("after fg, once the key was read, shown " + quoted(stop.shown_after_fg));
+    unmatched.erase(match);
+    shown_after_stops += stop.shown_after_fg;
+    // The kernel sends SIGTTOU only to the background, whose terminal is another job's.
+    if (stop.signal_number == SIGTSTP) {
+      stopped_by_tstp = true;
+      if (!stop.modes_as_before) {
+        fault("the terminal not put back at the stop by SIGTSTP");
+      }
     }
   }
-  if (ending.empty() && stops_matched < stopping.size()) {
-    fault("not stopped by " + name_of(stopping[stops_matched].signal_number));
+  if (ending.empty() && !stopping.empty() && unmatched.size() == stopping.size()) {
+    fault("not stopped by " + name_of(stopping.front().signal_number));
+  }
+  // Under strace, a stop taken on the way out of the handler of a signal that ends the program
+  // may never reach the shell's waitpid.
+  if (seen.untold_stops > 0 && (ending.empty() || stopping.empty())) {
+    fault("stopped without its shell being told");
+  }
+  const auto all_in = [&](Phase phase) {
+    return std::all_of(stopping.begin(), stopping.end(), [&](const Sent& sent) {
+      return sent.signal_number != SIGTSTP || sent.phase == phase;
+    });
+  };
+  const bool shown_again = shown_after_stops.find(pause_text) != std::string::npos;
+  if (stopped_by_tstp && ending.empty() && all_in(Phase::wait) && !shown_again) {
+    fault("after fg, while the key is awaited, shown " + shown_as(shown_after_stops));
+  }
+  if (stopped_by_tstp && all_in(Phase::after) && shown_again) {
+    fault("after fg, once the key was read, shown " + shown_as(shown_after_stops));
   }
   if (seen.shown_after_pause.find(pause_text) != std::string::npos) {
-    fault("the pause's text shown again without a stop: " + quoted(seen.shown_after_pause));
+    fault("the pause's text shown again without a stop: " + shown_as(seen.shown_after_pause));
   }
 
   // Taken by another job after the key was read, the terminal is that job's.

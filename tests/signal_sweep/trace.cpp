@@ -29,8 +29,8 @@ bool holds_signals_off(const std::string& line) {
 }
 
 bool delivers(const std::string& line, int signal_number) {
-  const std::string mark = std::string("--- SIG") + sigabbrev_np(signal_number) + " ";
-  return line.starts_with(mark);
+  const std::string mark = std::string("] --- SIG") + sigabbrev_np(signal_number) + " {";
+  return line.find(mark) != std::string::npos;
 }
 
 }  // namespace
