@@ -83,7 +83,8 @@ void close_all_but(const ShellSetup& setup) {
     }
     {
       signalfd_siginfo info{};
-      if ((ready[0].revents & POLLIN) != 0 && read(child_events, &info, sizeof info) != sizeof info) {
+      if ((ready[0].revents & POLLIN) != 0 &&
+          read(child_events, &info, sizeof info) != sizeof info) {
         _exit(1);
       }
       int status = 0;

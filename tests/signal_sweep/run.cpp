@@ -130,8 +130,7 @@ class Run {
     for (const char* option : {"-DD", "-qqq", "-n"}) {
       command_.emplace_back(option);
     }
-    command_.insert(command_.end(), schedule.strace_options.begin(),
-                    schedule.strace_options.end());
+    command_.insert(command_.end(), schedule.strace_options.begin(), schedule.strace_options.end());
     if (std::find(command_.begin(), command_.end(), "-o") == command_.end()) {
       command_.insert(command_.end(), {"-o", "/dev/null"});
     }
@@ -218,9 +217,8 @@ class Run {
     const auto give_up = Clock::now() + patience;
     while (Clock::now() < give_up) {
       const terminal::ProcessStatus status = terminal::status_of(ends_.job);
-      const bool asleep_again =
-          !terminal::holds(status.pending, signal_number) && status.state == 'S' &&
-          status.sleeps > sleeps;
+      const bool asleep_again = !terminal::holds(status.pending, signal_number) &&
+                                status.state == 'S' && status.sleeps > sleeps;
       if (asleep_again || status.state == 't' || status.state == 'T' || status.state == 'Z' ||
           status.state == '?') {
         return;
@@ -326,7 +324,8 @@ class Run {
         }
         continue;
       }
-      if (taken_over_at_ && !brought_back_ && Clock::now() - *taken_over_at_ > background_patience) {
+      if (taken_over_at_ && !brought_back_ &&
+          Clock::now() - *taken_over_at_ > background_patience) {
         command(bring_to_foreground);
         brought_back_ = true;
       }

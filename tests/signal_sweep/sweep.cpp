@@ -1,7 +1,6 @@
 #include "sweep.hpp"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -41,9 +40,7 @@ std::vector<Call> trace_the_pause(const Schedule& schedule, int after_signal) {
   traced.strace_options.insert(traced.strace_options.end(), {"-o", file.string()});
   static_cast<void>(run(tools, traced));
   std::vector<Call> calls = calls_of_the_pause(file.string(), after_signal);
-  if (std::getenv("SWEEP_KEEP_TRACE") == nullptr) {
-    std::filesystem::remove(file);
-  }
+  std::filesystem::remove(file);
   return calls;
 }
 

@@ -25,6 +25,8 @@ struct Case {
   Schedule schedule;
   std::vector<Sent> sent;
   std::optional<Phase> taken_over_in;  // where another job took the terminal
+  // After the program learnt that it was in the foreground, before it set the modes.
+  bool taken_over_as_modes_are_set = false;
 };
 
 // The calls of the pause in a run that only traces it.

@@ -150,10 +150,16 @@ std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
     fault("the pause's text shown again without a stop: " + shown_as(seen.shown_after_pause));
   }
 
-  // Taken by another job after the key was read, the terminal is that job's.
+  // Taken by another job after the key was read, the terminal is that job's: the program
+  // leaves it alone, unless it had already checked that it was in the foreground.
   const bool others = one.taken_over_in == Phase::key_read || one.taken_over_in == Phase::after ||
                       one.taken_over_in == Phase::exit;
-  if (!seen.modes_as_before_at_end && !(others && seen.modes_as_taken_over_at_end)) {
+  if (others) {
+    if (!seen.modes_as_taken_over_at_end &&
+        !(one.taken_over_as_modes_are_set && seen.modes_as_before_at_end)) {
+      fault("the other job's terminal changed: " + seen.modes_at_end);
+    }
+  } else if (!seen.modes_as_before_at_end) {
     fault("the terminal not put back at the end: " + seen.modes_at_end);
   }
   return faults;
@@ -218,11 +224,11 @@ TEST(Sweep, ASignalSentToTheProcessWhileACallIsHeld) {
       continue;  // held off by no mask of the pause's own, so no other order there
     }
     for (const int signal_number : pause_signals) {
-      cases.push_back({name_of(signal_number) + " sent with kill(2) while held" + at(call),
-                       {.strace_options = hold(call),
-                        .hold = Hold{call.number, signal_number, false}},
-                       {{signal_number, call.phase}},
-                       {}});
+      cases.push_back(
+          {name_of(signal_number) + " sent with kill(2) while held" + at(call),
+           {.strace_options = hold(call), .hold = Hold{call.number, signal_number, false}},
+           {{signal_number, call.phase}},
+           {}});
     }
   }
   expect_no_faults(cases);
@@ -230,14 +236,20 @@ TEST(Sweep, ASignalSentToTheProcessWhileACallIsHeld) {
 
 TEST(Sweep, AnotherJobTakesTheTerminalWhileACallIsHeld) {
   std::vector<Case> cases;
+  // From the question of which job is in the foreground to the change of the modes.
+  bool asked_foreground = false;
   for (const Call& call : trace_the_pause({})) {
+    const bool answered = asked_foreground;
+    asked_foreground =
+        (asked_foreground && !sets_modes(call)) || call.line.find("TIOCGPGRP") != std::string::npos;
     if (call.name == "rt_sigaction") {
       continue;
     }
     cases.push_back({"another job takes the terminal while held" + at(call),
                      {.strace_options = hold(call), .hold = Hold{call.number, 0, true}},
                      {},
-                     call.phase});
+                     call.phase,
+                     answered});
   }
   expect_no_faults(cases);
 }

@@ -88,6 +88,10 @@ std::vector<Call> calls_of_the_pause(const std::string& trace_file, int after_si
   return calls;
 }
 
+bool sets_modes(const Call& call) {
+  return sets_modes(call.line);
+}
+
 const char* phase_name(Phase phase) {
   switch (phase) {
     case Phase::before:

@@ -15,7 +15,7 @@ enum class Phase {
   // there cannot tell that the key has come.
   key_read,
   after,  // the pause puts the terminal back and the program ends
-  exit,    // the program's last call, after which a signal can no longer be taken
+  exit,   // the program's last call, after which a signal can no longer be taken
 };
 
 struct Call {
@@ -31,5 +31,8 @@ struct Call {
 std::vector<Call> calls_of_the_pause(const std::string& trace_file, int after_signal = 0);
 
 const char* phase_name(Phase phase);
+
+// Whether the call sets the terminal's modes, as tcsetattr does.
+bool sets_modes(const Call& call);
 
 }  // namespace sweep
