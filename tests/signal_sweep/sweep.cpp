@@ -8,7 +8,6 @@
 #include <thread>
 
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace sweep {

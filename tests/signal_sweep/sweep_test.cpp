@@ -48,8 +48,6 @@ std::string shown_as(const std::string& text) {
   return "'" + shown + "'";
 }
 
-const std::string pause_text_again = std::string("\r\n") + pause_text;
-
 // What the user must see: how the program ends, its stops, the terminal's modes at each stop and
 // at the end, the pause's text after fg, and the input that it leaves.
 std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
@@ -101,10 +99,9 @@ std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
   // Each stop is one that was sent, or a read in the background once another job holds the
   // terminal. Stops sent while one is handled may come in another order, or be one: a continue
   // drops the stops that wait.
-  std::vector<int> unmatched;
-  for (const Sent& sent : stopping) {
-    unmatched.push_back(sent.signal_number);
-  }
+  std::vector<int> unmatched(stopping.size());
+  std::transform(stopping.begin(), stopping.end(), unmatched.begin(),
+                 [](const Sent& sent) { return sent.signal_number; });
   std::string shown_after_stops;
   bool stopped_by_tstp = false;
   for (const Stop& stop : seen.stops) {

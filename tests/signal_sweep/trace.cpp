@@ -6,14 +6,15 @@
 #include <map>
 #include <regex>
 
-#include <signal.h>
-
 namespace sweep {
 
 namespace {
 
 // `[ 16] ioctl(0, TCGETS, ...) = 0`, as strace -n writes a call.
-const std::regex call_line(R"(^\[\s*(\d+)\]\s+([a-z_0-9]+)\()");
+const std::regex& call_line() {
+  static const std::regex line(R"(^\[\s*(\d+)\]\s+([a-z_0-9]+)\()");
+  return line;
+}
 
 bool sets_modes(const std::string& line) {
   return line.find("ioctl(0, TCSETS") != std::string::npos ||
@@ -44,7 +45,7 @@ std::vector<Call> calls_of_the_pause(const std::string& trace_file, int after_si
   bool delivered = false;
   for (std::string line; std::getline(trace, line);) {
     std::smatch found;
-    if (!std::regex_search(line, found, call_line)) {
+    if (!std::regex_search(line, found, call_line())) {
       if (after_signal != 0 && !delivered && in_the_pause && delivers(line, after_signal)) {
         first_after_signal = calls.size();
         delivered = true;
