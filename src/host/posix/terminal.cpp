@@ -101,8 +101,10 @@ void handle(int signal_number, void (*handler)(int)) {
 
 extern "C" void restore_terminal_and_end(int signal_number) {
   const KeptErrno kept;
-  // A continue that comes after must not take the terminal again.
+  // A stop or a continue that comes after must not take the terminal again: one that waits
+  // behind this handler with a lower number is taken before the signal raised here.
   handle(SIGCONT, SIG_DFL);
+  handle(SIGTSTP, SIG_DFL);
   set_modes_if_foreground(terminal_as_found);
   // Blocked until this handler returns, the signal then ends the program as it would have.
   handle(signal_number, SIG_DFL);

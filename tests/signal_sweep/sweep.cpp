@@ -1,0 +1,93 @@
+#include "sweep.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace sweep {
+
+Tools tools;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+namespace {
+
+// Most of a run is spent asleep, waiting on the program or on strace.
+constexpr unsigned runs_per_processor = 3;
+
+// A held call is held this long, time enough for the harness to see it held.
+constexpr const char* hold_time = "100ms";
+
+unsigned processors() {
+  cpu_set_t set{};
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return 1;
+  }
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+}  // namespace
+
+std::vector<Call> trace_the_pause(const Schedule& schedule, int after_signal) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("distance-sweep-" + std::to_string(getpid()) + ".trace");
+  Schedule traced = schedule;
+  traced.strace_options.insert(traced.strace_options.end(), {"-o", file.string()});
+  static_cast<void>(run(tools, traced));
+  std::vector<Call> calls = calls_of_the_pause(file.string(), after_signal);
+  std::filesystem::remove(file);
+  return calls;
+}
+
+std::vector<std::string> inject(int signal_number, const Call& call) {
+  return {"-e", "inject=" + call.name + ":signal=" + sigabbrev_np(signal_number) +
+                    ":when=" + std::to_string(call.nth)};
+}
+
+std::vector<std::string> hold(const Call& call) {
+  return {"-e", "inject=" + call.name + ":delay_enter=" + hold_time +
+                    ":when=" + std::to_string(call.nth)};
+}
+
+std::string describe(const Call& call) {
+  std::ostringstream text;
+  text << call.name << " #" << call.nth << " (" << phase_name(call.phase) << ": " << call.line
+       << ")";
+  return text.str();
+}
+
+std::vector<std::string> run_all(
+    const std::vector<Case>& cases,
+    const std::function<std::vector<std::string>(const Case&, const Observation&)>& faults_of) {
+  std::atomic<std::size_t> next{0};
+  std::mutex reports_lock;
+  std::vector<std::string> reports;
+  const auto work = [&] {
+    for (std::size_t index = 0; (index = next++) < cases.size();) {
+      const Case& one = cases[index];
+      const Observation seen = run(tools, one.schedule);
+      const std::vector<std::string> faults = faults_of(one, seen);
+      if (faults.empty()) {
+        continue;
+      }
+      std::string report = one.label + ":";
+      for (const std::string& fault : faults) {
+        report += "\n  " + fault;
+      }
+      const std::lock_guard lock(reports_lock);
+      reports.push_back(report);
+    }
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned worker = 0; worker < processors() * runs_per_processor; ++worker) {
+    workers.emplace_back(work);
+  }
+  workers.clear();
+  return reports;
+}
+
+}  // namespace sweep
