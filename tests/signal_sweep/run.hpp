@@ -24,8 +24,8 @@ struct Hold {
 };
 
 struct Schedule {
-  std::vector<std::string> strace_options = {};  // the injections, or a trace to write
-  int signal_at_key_wait = 0;                    // sent with kill(2) when the pause first waits
+  std::vector<std::string> strace_options;  // the injections, or a trace to write
+  int signal_at_key_wait = 0;               // sent with kill(2) when the pause first waits
   std::optional<Hold> hold = std::nullopt;
   bool controlling = true;  // false: the terminal is not the program's controlling terminal
 };

@@ -195,7 +195,7 @@ class SecondSignal : public testing::TestWithParam<int> {};
 TEST_P(SecondSignal, AtEveryCallAfterOneDuringTheKeyWait) {
   const int first = GetParam();
   std::vector<Case> cases;
-  const Schedule traced{.signal_at_key_wait = first};
+  const Schedule traced{.strace_options = {}, .signal_at_key_wait = first};
   for (const Call& call : trace_the_pause(traced, first)) {
     for (const int second : pause_signals) {
       Schedule schedule = traced;
@@ -255,7 +255,7 @@ TEST(Sweep, AnotherJobTakesTheTerminalWhileACallIsHeld) {
 // changes the modes, which are the program's to set.
 TEST(Sweep, EverySignalAtEveryCallWhereTheTerminalIsNotTheControllingOne) {
   std::vector<Case> cases;
-  const Schedule traced{.controlling = false};
+  const Schedule traced{.strace_options = {}, .controlling = false};
   for (const Call& call : trace_the_pause(traced)) {
     for (const int signal_number : pause_signals) {
       Schedule schedule = traced;

@@ -3,12 +3,13 @@
 // The system calls of the pause, as strace traced them in a run of the program under test:
 // where a signal can be injected, and what the pause was doing there as a user would tell it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace sweep {
 
-enum class Phase {
+enum class Phase : std::uint8_t {
   before,  // the pause's text is shown, but the terminal not yet taken
   wait,    // the terminal taken, up to the read of the key's last byte
   // The key's last byte read, but its signals not yet held off to put the terminal back: a stop
