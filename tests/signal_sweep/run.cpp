@@ -245,9 +245,9 @@ class Run {
     return true;
   }
 
-  bool held_now() {
+  bool held_now(const Hold& hold) {
     const char state = terminal::status_of(ends_.job).state;
-    if (state != 't' || syscall_held(ends_.job) != schedule_.hold->syscall_number) {
+    if (state != 't' || syscall_held(ends_.job) != hold.syscall_number) {
       hold_seen_since_.reset();
       return false;
     }
@@ -259,12 +259,12 @@ class Run {
     return now - *hold_seen_since_ > std::chrono::milliseconds(5);
   }
 
-  void act_on_hold() {
+  void act_on_hold(const Hold& hold) {
     seen_.held = true;
-    if (schedule_.hold->signal_number != 0) {
-      kill(ends_.job, schedule_.hold->signal_number);
+    if (hold.signal_number != 0) {
+      kill(ends_.job, hold.signal_number);
     }
-    if (schedule_.hold->other_job) {
+    if (hold.other_job) {
       command(other_job_takes_terminal);
       taken_over_at_ = Clock::now();
     }
@@ -310,8 +310,8 @@ class Run {
         continue;
       }
       read_screen();
-      if (schedule_.hold && !seen_.held && held_now()) {
-        act_on_hold();
+      if (schedule_.hold && !seen_.held && held_now(*schedule_.hold)) {
+        act_on_hold(*schedule_.hold);
         continue;
       }
       if (stopped_untold()) {

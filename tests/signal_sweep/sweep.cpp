@@ -89,7 +89,9 @@ std::vector<std::string> run_all(
     }
   };
   std::vector<std::jthread> workers;
-  for (unsigned worker = 0; worker < processors() * runs_per_processor; ++worker) {
+  const unsigned worker_count = processors() * runs_per_processor;
+  workers.reserve(worker_count);
+  for (unsigned worker = 0; worker < worker_count; ++worker) {
     workers.emplace_back(work);
   }
   workers.clear();
