@@ -36,7 +36,7 @@ chmod +x "${work}/bin/cmake" "${work}/bin/dpkg"
 # name | machine | workflows that fail | workflows that skip a test | extra workflows | status | patterns over its output and
 # cmake's calls, split at ;;
 cases=(
-  "every build passes|amd64||||0|^test-all: 8 builds, after what the set-up installs:$;;^  lint, lint-windows, .*, linux-arm64$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
+  "every build passes|amd64||||0|^test-all: 8 builds, after what the set-up installs:$;;^  lint, lint-windows, .*, linux-arm64$;;^default: passed in 0 min 0[0-9] s$;;^test-all: builds 8 passed, 0 failed; tests 24 passed, 0 failed, 0 skipped$;;!^failed:;;!^skipped in"
   "two fail, the rest run|amd64|memcheck windows-x86|||1|^failed: memcheck windows-x86$;;^test-all: builds 6 passed, 2 failed; tests 22 passed, 2 failed, 0 skipped$;;^cmake --workflow --preset linux-arm64$;;!^skipped in"
   "skips told apart|amd64||fuzz linux-arm64||0|^skipped in fuzz: a_row$;;^skipped in fuzz: b_row$;;^skipped in linux-arm64: b_row$;;^test-all: builds 8 passed, 0 failed; tests 20 passed, 0 failed, 4 skipped$"
   "lint stops it|amd64|lint|||1|^not run: lint-windows default sanitize memcheck fuzz windows-x86 linux-arm64$;;^test-all: builds 0 passed, 1 failed, 7 not run; tests 2 passed, 1 failed, 0 skipped$;;!--preset default$"
