@@ -245,9 +245,13 @@ class Run {
     return true;
   }
 
+  [[nodiscard]] bool stopped_at(const Hold& hold) const {
+    return terminal::status_of(ends_.job).state == 't' &&
+           syscall_held(ends_.job) == hold.syscall_number;
+  }
+
   bool held_now(const Hold& hold) {
-    const char state = terminal::status_of(ends_.job).state;
-    if (state != 't' || syscall_held(ends_.job) != hold.syscall_number) {
+    if (!stopped_at(hold)) {
       hold_seen_since_.reset();
       return false;
     }
@@ -268,6 +272,7 @@ class Run {
       command(other_job_takes_terminal);
       taken_over_at_ = Clock::now();
     }
+    seen_.held_through_the_act = stopped_at(hold);
   }
 
   // One change of the job's state, or false where it has ended.

@@ -46,6 +46,8 @@ struct Observation {
   // Stops that waitpid never told, which the user ended with fg all the same.
   int untold_stops = 0;
   bool held = false;  // the held call was seen, and acted on
+  // Still held once acted on: under load the act may come after strace let the call go.
+  bool held_through_the_act = false;
   bool modes_as_taken_over_at_end = false;
   std::string input_left;
 };

@@ -21,8 +21,9 @@ constexpr unsigned runs_per_processor = 3;
 
 // A held call is held this long, time enough for the harness to see it held.
 constexpr const char* hold_time = "100ms";
-// Under load a run may reach the key by another count of calls, so that the held one never comes:
-// that run was not the schedule, and is run again before any run of it is judged.
+// Under load a run may reach the key by another count of calls, so that the held one never comes,
+// or the harness may act only once strace has let the call go: that run was not the schedule, and
+// is run again before any run of it is judged.
 constexpr int tries_for_a_hold = 3;
 
 unsigned processors() {
@@ -73,7 +74,9 @@ std::vector<std::string> run_all(
     for (std::size_t index = 0; (index = next++) < cases.size();) {
       const Case& one = cases[index];
       Observation seen = run(tools, one.schedule);
-      for (int tried = 1; one.schedule.hold && !seen.held && tried < tries_for_a_hold; ++tried) {
+      for (int tried = 1; one.schedule.hold && !(seen.held && seen.held_through_the_act) &&
+                          tried < tries_for_a_hold;
+           ++tried) {
         seen = run(tools, one.schedule);
       }
       const std::vector<std::string> faults = faults_of(one, seen);

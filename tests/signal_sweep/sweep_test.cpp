@@ -58,6 +58,8 @@ std::vector<std::string> faults_of(const Case& one, const Observation& seen) {
   const auto fault = [&](const std::string& text) { faults.push_back(text); };
   if (one.schedule.hold && !seen.held) {
     fault("the held call was never seen held");
+  } else if (one.schedule.hold && !seen.held_through_the_act) {
+    fault("the held call was let go before it was acted on");
   }
   // A signal taken at the exit's entry comes too late to do anything.
   std::vector<int> ending;
