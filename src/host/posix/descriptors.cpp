@@ -10,9 +10,6 @@
 
 namespace {
 
-// As long as the pause waits for the rest of a key.
-constexpr int writer_patience_ms = 200;
-
 // Whether the last read of a terminal gave text that the user ended without a line end, with
 // Ctrl-D, and no terminal has been written to since: its cursor stands beside that text.
 bool typed_text_left_open = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -98,7 +95,7 @@ bool standard_input_ready_soon() {
     return false;
   }
   pollfd ready{STDIN_FILENO, POLLIN, 0};
-  return poll(&ready, 1, writer_patience_ms) > 0;
+  return poll(&ready, 1, patience_ms) > 0;
 }
 
 // Canonical mode: a read returns once a line, or what Ctrl-D ended, is whole.

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The bytes of one key can arrive this far apart over a slow link.
-constexpr int key_patience_ms = 200;
-
 // One byte, read alone so that whatever follows stays in the input. A read that failed in the
 // background is tried again once continued, and once more where the program came to the
 // foreground just after the failure; a second failure there is the terminal's own.
@@ -49,7 +46,7 @@ bool read_byte(const SingleKeyTerminal& terminal, std::uint8_t& byte) {
 bool next_byte_in_time(const SingleKeyTerminal& terminal, std::uint8_t& byte) {
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   int polled = 0;
-  while ((polled = poll(&ready, 1, key_patience_ms)) < 0 && errno == EINTR) {
+  while ((polled = poll(&ready, 1, patience_ms)) < 0 && errno == EINTR) {
   }
   return polled > 0 && read_byte(terminal, byte);
 }

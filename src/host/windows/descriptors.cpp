@@ -20,9 +20,7 @@ constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
-// A moment, as long as the POSIX pause waits for the rest of a key, looked at this often: a pipe
-// has no wait of its own for bytes.
-constexpr DWORD writer_patience_ms = 200;
+// How often a pipe is looked at while its writer is waited for: a pipe has no wait of its own.
 constexpr DWORD writer_poll_ms = 10;
 
 // The runtime counts bytes in an unsigned int.
@@ -116,7 +114,8 @@ bool standard_input_ready_soon() {
   if (GetFileType(input_handle()) != FILE_TYPE_PIPE) {
     return false;
   }
-  for (DWORD waited_ms = 0; waited_ms < writer_patience_ms; waited_ms += writer_poll_ms) {
+  for (DWORD waited_ms = 0; waited_ms < static_cast<DWORD>(patience_ms);
+       waited_ms += writer_poll_ms) {
     Sleep(writer_poll_ms);
     if (standard_input_ready()) {
       return true;

@@ -4,6 +4,10 @@
 #include <string_view>
 #include <system_error>
 
+// How long the host waits for what is about to come: the bytes of one key, which can arrive this
+// far apart over a slow link, and a pipe's writer that writes on or closes it.
+constexpr int patience_ms = 200;
+
 // Reads up to size bytes of standard input into data, waiting until there are some, even where
 // the descriptor was left non-blocking. Returns how many were read: 0 at the end of input or on
 // failure, whose cause goes into error.
