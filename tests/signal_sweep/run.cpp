@@ -1,6 +1,7 @@
 #include "run.hpp"
 
 #include "job_shell.hpp"
+#include "terminal/modes.hpp"
 #include "terminal/proc.hpp"
 
 #include <algorithm>
@@ -33,11 +34,6 @@ constexpr auto background_patience = std::chrono::milliseconds(500);
 
 // Longer than any stop that the shell is told of takes to be told.
 constexpr auto untold_patience = std::chrono::seconds(1);
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 std::string differences(const termios& before, const termios& after) {
   std::string told;
@@ -151,8 +147,8 @@ class Run {
     read_screen();
     split_screen();
     const termios at_end = modes_of(ends_.own_view);
-    seen_.modes_as_before_at_end = same_modes(at_end, before_);
-    seen_.modes_as_taken_over_at_end = same_modes(at_end, taken_over_);
+    seen_.modes_as_before_at_end = terminal::same_modes(at_end, before_);
+    seen_.modes_as_taken_over_at_end = terminal::same_modes(at_end, taken_over_);
     seen_.modes_at_end = differences(before_, at_end);
     seen_.input_left = input_left(ends_.own_view);
     return seen_;
@@ -286,7 +282,8 @@ class Run {
       return true;
     }
     if (WIFSTOPPED(value)) {
-      seen_.stops.push_back({WSTOPSIG(value), same_modes(modes_of(ends_.own_view), before_), {}});
+      seen_.stops.push_back(
+          {WSTOPSIG(value), terminal::same_modes(modes_of(ends_.own_view), before_), {}});
       stop_marks_.push_back(screen_.size());
       command(bring_to_foreground);
       brought_back_ = true;

@@ -1,5 +1,7 @@
 #include "terminal.hpp"
 
+#include "modes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,15 +14,6 @@
 #include <unistd.h>
 
 namespace terminal {
-
-namespace {
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-}  // namespace
 
 std::string read_ready(int descriptor, std::chrono::milliseconds wait) {
   pollfd ready{descriptor, POLLIN, 0};
